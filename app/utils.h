@@ -1,0 +1,12 @@
+#pragma once
+// Duration texts shared by every screen: the Korean long form ("1시 5분 30초") and the
+// clock form ("00:15:31").
+
+#include <QString>
+
+#include <chrono>
+
+QString durationToString(std::chrono::microseconds duration);
+// Reads the Korean long form; throws std::invalid_argument on any other text.
+std::chrono::seconds stringToDuration(const QString& text);
+QString durationToStringWithComma(double seconds);
