@@ -8,7 +8,7 @@ PACKAGES=(
   libqt6opengl6-dev libgl1-mesa-dev libqt6sql6-sqlite qtkeychain-qt6-dev qcoro-qt6-dev
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libcpp-httplib-dev
   libssl-dev zlib1g-dev libbrotli-dev openssl fonts-noto-cjk xvfb xauth
-  gnome-keyring libsecret-1-0 dbus
+  gnome-keyring libsecret-1-0 dbus ccache
 )
 
 missing=()
