@@ -132,6 +132,15 @@ struct FakeResearchServer::Impl {
     return o;
   }
 
+  void log(const httplib::Request& req, QByteArray raw, QList<FormPart> parts, int status) {
+    std::lock_guard lock(mutex);
+    received.append(ReceivedRequest{QString::fromStdString(req.method),
+                                    QString::fromStdString(req.path),
+                                    QString::fromStdString(req.get_header_value("Authorization")),
+                                    QString::fromStdString(req.get_header_value("Content-Type")),
+                                    std::move(raw), std::move(parts), status});
+  }
+
   std::optional<FaultSpec> takeFault(const QString& path) {
     for (int i = 0; i < faults.size(); ++i) {
       FaultSpec& f = faults[i];
@@ -234,17 +243,7 @@ bool FakeResearchServer::start() {
       fault = impl->takeFault(QString::fromStdString(req.path));
     }
     if (!fault) return httplib::Server::HandlerResponse::Unhandled;
-    auto log = [&](int status) {
-      std::lock_guard lock(impl->mutex);
-      impl->received.append(
-          ReceivedRequest{QString::fromStdString(req.method),
-                          QString::fromStdString(req.path),
-                          QString::fromStdString(req.get_header_value("Authorization")),
-                          QString::fromStdString(req.get_header_value("Content-Type")),
-                          {},
-                          {},
-                          status});
-    };
+    auto log = [&](int status) { impl->log(req, {}, {}, status); };
     switch (fault->kind) {
       case Fault::Delay: {
         std::unique_lock lock(impl->mutex);
@@ -284,25 +283,13 @@ bool FakeResearchServer::start() {
       QByteArray raw;
       const QList<FormPart> parts = readParts(req, reader, &raw);
       handler(req, res, parts, raw);
-      std::lock_guard lock(impl->mutex);
-      impl->received.append(ReceivedRequest{
-          QString::fromStdString(req.method), QString::fromStdString(req.path),
-          QString::fromStdString(req.get_header_value("Authorization")),
-          QString::fromStdString(req.get_header_value("Content-Type")), raw, parts, res.status});
+      impl->log(req, raw, parts, res.status);
     };
   };
   auto routeGet = [impl](Handler handler) {
     return [impl, handler](const httplib::Request& req, httplib::Response& res) {
       handler(req, res, {}, {});
-      std::lock_guard lock(impl->mutex);
-      impl->received.append(
-          ReceivedRequest{QString::fromStdString(req.method),
-                          QString::fromStdString(req.path),
-                          QString::fromStdString(req.get_header_value("Authorization")),
-                          QString::fromStdString(req.get_header_value("Content-Type")),
-                          {},
-                          {},
-                          res.status});
+      impl->log(req, {}, {}, res.status);
     };
   };
 

@@ -41,24 +41,11 @@ T wait(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::sec
 }
 
 inline void wait(QCoro::Task<>&& task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = [&](QCoro::Task<> t) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
+  auto asValue = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
   };
-  auto r = runner(std::move(task));
-  QElapsedTimer clock;
-  clock.start();
-  while (!done && clock.elapsed() < limit.count()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  if (!done) throw std::runtime_error("task did not finish in time");
-  if (error) std::rethrow_exception(error);
+  wait(asValue(std::move(task)), limit);
 }
 
 // Spins the event loop until `condition` holds or the limit passes.
