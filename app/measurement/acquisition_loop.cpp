@@ -37,7 +37,8 @@ std::vector<Out> takeAll(Q& queue) {
 
 // The four sensor queues grow together; an empty motion batch is only a guard.
 std::vector<Triple> resampleAxis(const std::vector<Triple>& batch) {
-  return batch.empty() ? std::vector<Triple>(kSamplesPerSecond, Triple{}) : interpolationAxis(batch);
+  return batch.empty() ? std::vector<Triple>(kSamplesPerSecond, Triple{})
+                       : interpolationAxis(batch);
 }
 
 template <class T>
@@ -74,8 +75,7 @@ void MeasureScreenState::_getDataTick() {
     history.push_back(estimateBpmByDTW(detrended));
     if (history.size() >= 15) history.erase(history.begin());
     const FilterWindows w = filterWindowsForBpm(medianOf(history));
-    if (w.maWindow != maWindow_ || w.wmaWindow != wmaWindow_ ||
-        w.finalMaWindow != finalMaWindow_) {
+    if (w.maWindow != maWindow_ || w.wmaWindow != wmaWindow_ || w.finalMaWindow != finalMaWindow_) {
       maWindow_ = w.maWindow;
       wmaWindow_ = w.wmaWindow;
       finalMaWindow_ = w.finalMaWindow;
@@ -89,7 +89,8 @@ void MeasureScreenState::_getDataTick() {
     std::vector<double> conditioned;
     conditioned.reserve(kSamplesPerSecond);
     for (int i = 0; i < kSamplesPerSecond; ++i) {
-      conditioned.push_back(finalMaFilter_->filter(maFilter_->filter(wmaFilter_->filter(normalized[i]))));
+      conditioned.push_back(
+          finalMaFilter_->filter(maFilter_->filter(wmaFilter_->filter(normalized[i]))));
     }
     appendAll(ppgChartQueue, warmingUp ? zeros : conditioned);
     appendAll(ppgAnalysisQueue, warmingUp ? zeros : raw50);

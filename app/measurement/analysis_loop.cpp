@@ -107,7 +107,8 @@ void MeasureScreenState::_analysisTick() {
     // Warm-up: eight windows whose previous window was still.
     if (stableTicks_ < kWarmupWindows) {
       setValue(isHrReady_, false, &MeasureScreenState::isHrReadyChanged);
-      if (!isMoving_) setValue(stableTicks_, stableTicks_ + 1, &MeasureScreenState::stableTicksChanged);
+      if (!isMoving_)
+        setValue(stableTicks_, stableTicks_ + 1, &MeasureScreenState::stableTicksChanged);
     }
 
     double sum = 0.0;
@@ -143,7 +144,8 @@ void MeasureScreenState::_analysisTick() {
         emit latestHrvChanged();
         analysis_.lastInterval = l;
       } else if (analysis_.lastInterval > 0) {
-        latestHrv_ = std::make_unique<HRVResult>(hrvCalculator_->addInterval(analysis_.lastInterval));
+        latestHrv_ =
+            std::make_unique<HRVResult>(hrvCalculator_->addInterval(analysis_.lastInterval));
         emit latestHrvChanged();
       }
     } else {
@@ -158,7 +160,8 @@ void MeasureScreenState::_analysisTick() {
     if (hrChartData_.size() >= kHrChartPoints) hrChartData_.removeFirst();
     double y = heartRate_;
     if (heartRate_ > 45) y = heartRate_ + (takeChartRandom() * 0.2 - 0.1);
-    hrChartData_.append(ChartData{decimal::roundTo(analysis_.hrChartClock, 2), decimal::roundTo(y, 0)});
+    hrChartData_.append(
+        ChartData{decimal::roundTo(analysis_.hrChartClock, 2), decimal::roundTo(y, 0)});
     analysis_.hrChartClock += 1.0;
     emit hrChartDataChanged();
     emit hrSeriesUpdated({kHrChartPoints - 1}, {0});

@@ -21,7 +21,8 @@ QString orderedJsonObject(const OrderedTextMap& map) {
     if (i > 0) out += QLatin1Char(',');
     // A one-element array gives each text its JSON escaping.
     const auto quoted = [](const QString& s) {
-      const QString a = QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact));
+      const QString a =
+          QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact));
       return a.mid(1, a.size() - 2);
     };
     out += quoted(map[i].first) + QLatin1Char(':') + quoted(map[i].second);

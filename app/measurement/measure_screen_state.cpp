@@ -49,14 +49,6 @@ MeasureScreenState::~MeasureScreenState() {
   closeFiles();
 }
 
-template <class T>
-bool MeasureScreenState::setValue(T& field, const T& value, void (MeasureScreenState::*signal)()) {
-  if (field == value) return false;
-  field = value;
-  emit(this->*signal)();
-  return true;
-}
-
 void MeasureScreenState::initState() {
   setValue(imuChartTitle_, imuChartTitles().at(0), &MeasureScreenState::imuChartTitleChanged);
   isAccChartVisible_ = true;
@@ -91,8 +83,7 @@ void MeasureScreenState::_startCheckTimer() {
     const QDateTime now = scheduler_.now();
     if (now.time().minute() == lastTimeSync_.time().minute()) return;
     lastTimeSync_ = now;
-    deviceTimeText_ =
-        QStringLiteral("%1:%2").arg(now.time().hour()).arg(now.time().minute());
+    deviceTimeText_ = QStringLiteral("%1:%2").arg(now.time().hour()).arg(now.time().minute());
     emit deviceTimeTextChanged();
     sendData(QStringLiteral("\nSET TIME ") + deviceTimeText_ + QStringLiteral("\n"));
   });
@@ -195,8 +186,8 @@ void MeasureScreenState::_stopTimer() {
 }
 
 bool MeasureScreenState::hasRunTimers() const {
-  for (Scheduler::Handle h : {getDataTimer_, graphTimer_, analysisTimer_, rawRowTimer_,
-                              hrHrvRowTimer_, batteryTimer_}) {
+  for (Scheduler::Handle h :
+       {getDataTimer_, graphTimer_, analysisTimer_, rawRowTimer_, hrHrvRowTimer_, batteryTimer_}) {
     if (h != 0 && scheduler_.isActive(h)) return true;
   }
   return false;
@@ -280,8 +271,7 @@ void MeasureScreenState::recomputeInfoComplete() {
   bool complete = false;
   if (expInfo_ && participant_) {
     complete = !expInfo_->selectedExpId().isEmpty() && !expInfo_->selectedExpTitle().isEmpty() &&
-               !expInfo_->selectedEventList().isEmpty() &&
-               !participant_->participantId().isEmpty();
+               !expInfo_->selectedEventList().isEmpty() && !participant_->participantId().isEmpty();
   }
   setValue(isInfoComplete_, complete, &MeasureScreenState::isInfoCompleteChanged);
 }

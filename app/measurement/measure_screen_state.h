@@ -275,8 +275,14 @@ class MeasureScreenState : public QObject {
   std::vector<double> beatIntervals(const std::vector<double>& detrended, double lowerBound);
   double takeChartRandom();
   QCoro::Task<bool> _addCatalogueRow();
+  // Sets an observable field and notifies only on a change.
   template <class T>
-  bool setValue(T& field, const T& value, void (MeasureScreenState::*signal)());
+  bool setValue(T& field, const T& value, void (MeasureScreenState::*signal)()) {
+    if (field == value) return false;
+    field = value;
+    emit(this->*signal)();
+    return true;
+  }
 
   Scheduler& scheduler_;
   ControllerRegistry& registry_;

@@ -22,7 +22,9 @@ QString defaultFolder(QString* error) {
                                   QLatin1String(kFolderName));
 }
 
-QString timeStamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd_HHmmss")); }
+QString timeStamp(const QDateTime& t) {
+  return t.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
 
 QByteArray recordTimeLine(const QDateTime& opened) {
   return "Record Time," + timeStamp(opened).toUtf8() + "  \n";
@@ -40,8 +42,8 @@ void appendTriple(QByteArray& out, const Triple& t) {
 }
 }  // namespace
 
-QByteArray rawRow(double t, double ppg, const Triple& acc, const Triple& gyro,
-                  const Triple& mag, const QString& code) {
+QByteArray rawRow(double t, double ppg, const Triple& acc, const Triple& gyro, const Triple& mag,
+                  const QString& code) {
   QByteArray row;
   row.reserve(96);
   appendFixed(row, t, 2);

@@ -17,7 +17,8 @@
 namespace recording {
 
 inline constexpr char kFolderName[] = "Senvix Files";
-inline const QString kNoProfileMessage = QStringLiteral("USERPROFILE 환경 변수를 찾을 수 없습니다.");
+inline const QString kNoProfileMessage =
+    QStringLiteral("USERPROFILE 환경 변수를 찾을 수 없습니다.");
 inline constexpr char kRawHeader[] =
     "Time (seconds),PPG (dB),ACC x (meters/second^2),ACC y (meters/second^2),"
     "ACC z (meters/second^2),Gyro x (degrees/second),Gyro y (degrees/second),"
@@ -37,8 +38,8 @@ QString defaultFolder(QString* error);
 QString timeStamp(const QDateTime& t);  // yyyyMMdd_HHmmss
 QByteArray recordTimeLine(const QDateTime& opened);
 
-QByteArray rawRow(double t, double ppg, const Triple& acc, const Triple& gyro,
-                  const Triple& mag, const QString& code);
+QByteArray rawRow(double t, double ppg, const Triple& acc, const Triple& gyro, const Triple& mag,
+                  const QString& code);
 QByteArray hrRow(double rowTime, const QString& heartRateText);
 QByteArray hrvRow(double rowTime, std::span<const double> values);
 

@@ -95,6 +95,8 @@ void MeasureScreenState::_rawRowTick() {
     _writeAllDataRaw(t, a, g, m, p);
     rawTime_ += 0.02;
   }
+  // A second's rows arrive together: each batch reaches the disk at once.
+  if (rawFile_.isOpen() && !rawFile_.flush()) setRecordingError(rawFile_.error());
   emit rawRowsWritten();
 }
 

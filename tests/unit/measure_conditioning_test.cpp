@@ -53,7 +53,7 @@ TEST(Conditioning, DegreeFollowsMotionAndHeartRate) {
   struct Case {
     double motion, hr;
     int degree;
-  } cases[] = {{0, 70, 2},   {2, 70, 2},     {2.01, 70, 5}, {8, 70, 5},   {8.1, 200, 7},
+  } cases[] = {{0, 70, 2},      {2, 70, 2},     {2.01, 70, 5}, {8, 70, 5},   {8.1, 200, 7},
                {20.5, 141, 25}, {20.5, 140, 7}, {20, 150, 7},  {NAN, 150, 2}};
   for (const Case& c : cases) {
     EXPECT_EQ(acquisitionDetrendDegree(c.motion, c.hr), c.degree) << c.motion << " " << c.hr;
@@ -68,8 +68,8 @@ TEST(Conditioning, WindowsFollowTheMedianEstimate) {
   struct Case {
     double median;
     FilterWindows w;
-  } cases[] = {{50, {15, 15, 5}},  {135, {15, 15, 5}}, {140, {8, 8, 4}}, {165, {8, 8, 4}},
-               {170, {4, 7, 4}},   {185, {4, 7, 4}},   {190, {3, 4, 3}}, {240, {3, 4, 3}}};
+  } cases[] = {{50, {15, 15, 5}}, {135, {15, 15, 5}}, {140, {8, 8, 4}}, {165, {8, 8, 4}},
+               {170, {4, 7, 4}},  {185, {4, 7, 4}},   {190, {3, 4, 3}}, {240, {3, 4, 3}}};
   for (const Case& c : cases) EXPECT_EQ(filterWindowsForBpm(c.median), c.w) << c.median;
 }
 

@@ -20,9 +20,9 @@ TEST(EventCodes, FirstMatchingPresetWinsAndRepeatedNamesShareTheFirstCode) {
   const QList<QStringList> presets{{"A", "0시 0분 0초", "0시 0분 5초"},
                                    {"B", "0시 0분 3초", "0시 1분 0초"},
                                    {"A", "0시 1분 10초", "1시 0분 0초"},
-                                   {"C", "0시 0분 50초", "0시 0분 40초"},   // ends before start
+                                   {"C", "0시 0분 50초", "0시 0분 40초"},  // ends before start
                                    {"D", "열 초", "0시 0분 1초"}};         // unreadable
-  EXPECT_EQ(codeAt(presets, 4), "1");    // overlap: the earlier preset
+  EXPECT_EQ(codeAt(presets, 4), "1");  // overlap: the earlier preset
   EXPECT_EQ(codeAt(presets, 30), "2");
   EXPECT_EQ(codeAt(presets, 65), "0");
   EXPECT_EQ(codeAt(presets, 3600), "1");  // the second "A" carries the first one's code

@@ -17,10 +17,10 @@ using namespace recording;
 TEST(RecordingRows, FormatsAsTheFilesPromise) {
   EXPECT_EQ(rawRow(0.0, 0.0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "0"),
             "0.00,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0\n");
-  EXPECT_EQ(rawRow(12.34, -0.0004, {9.8125, -0.0625, 2.5}, {1, 2, 3}, {-30.5, 0.125, 2},
-                   "12"),
+  EXPECT_EQ(rawRow(12.34, -0.0004, {9.8125, -0.0625, 2.5}, {1, 2, 3}, {-30.5, 0.125, 2}, "12"),
             "12.34,-0.000,9.813,-0.063,2.500,1.000,2.000,3.000,-30.500,0.125,2.000,12\n");
-  EXPECT_EQ(rawRow(0.02, NAN, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "0").left(10), "0.02,NaN,0.");
+  EXPECT_TRUE(
+      rawRow(0.02, NAN, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "0").startsWith("0.02,NaN,0.000,"));
   EXPECT_EQ(hrRow(-0.02, "0.00"), "-0,0.00\n");
   EXPECT_EQ(hrRow(17.0, "72.46"), "17,72.46\n");
   const std::vector<double> nan(27, NAN);
@@ -53,7 +53,8 @@ TEST(RecordingFolder, HomeDocumentsOffWindowsAndTheMessageWithoutAHome) {
   EXPECT_EQ(defaultFolder(&error), "/home/tester/Documents/Senvix Files");
   qunsetenv("HOME");
 #else
-  EXPECT_EQ(defaultFolder(&error), QDir::toNativeSeparators("/should/not/be/used/Documents/Senvix Files"));
+  EXPECT_EQ(defaultFolder(&error),
+            QDir::toNativeSeparators("/should/not/be/used/Documents/Senvix Files"));
   qunsetenv("USERPROFILE");
 #endif
   EXPECT_TRUE(defaultFolder(&error).isEmpty());
