@@ -13,8 +13,12 @@
 #include <optional>
 
 #include "algorithm/decimal.h"
+#include "algorithm/hrvCalculator.h"
 #include "bluetooth/ble_controller.h"
+#if __has_include("bluetooth/replay_sensor.h")
 #include "bluetooth/replay_sensor.h"
+#define SENVIX_HAVE_REPLAY 1
+#endif
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
 #include "command.h"
@@ -245,8 +249,9 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
     return false;
   }
   if (o->fast && o->sensor == RecordOptions::Sensor::ble) {
-    *error = QStringLiteral("--fast needs the simulated or a replay sensor: a real sensor "
-                            "streams in real time");
+    *error = QStringLiteral(
+        "--fast needs the simulated or a replay sensor: a real sensor "
+        "streams in real time");
     return false;
   }
   return true;
@@ -299,7 +304,9 @@ QCoro::Task<> awaitInto(QCoro::Task<std::optional<SensorDevice>> task,
   *finished = true;
 }
 
-QString fixedText2(double v) { return QString::fromStdString(decimal::formatFixed(v, 2)); }
+QString fixedText2(double v) {
+  return QString::fromStdString(decimal::formatFixed(v, 2));
+}
 
 int runRecord(const QStringList& args, int argc, char** argv) {
   RecordOptions o;
@@ -318,8 +325,14 @@ int runRecord(const QStringList& args, int argc, char** argv) {
     if (o.verbose) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
   });
   if (!o.verbose) QLoggingCategory::setFilterRules(QStringLiteral("qt.bluetooth*=false"));
+  // The HRV calculator's console lines are diagnostics like any other.
+  RealTimeHRVCalculator::setDiagnosticSink(
+      [](const std::string& line) { diag(QString::fromStdString(line)); });
   struct SinkReset {
-    ~SinkReset() { setDiagSink({}); }
+    ~SinkReset() {
+      setDiagSink({});
+      RealTimeHRVCalculator::setDiagnosticSink({});
+    }
   } sinkReset;
 
   // The virtual clock starts at the real local time, so file names still tell when.
@@ -345,6 +358,10 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       break;
     }
     case RecordOptions::Sensor::replay: {
+#ifndef SENVIX_HAVE_REPLAY
+      std::fprintf(stderr, "senvix_ppg record: this build has no replay sensor\n");
+      return 2;
+#else
       auto replay = ReplaySensor::open(*scheduler, o.sensorArgument, {}, &error);
       if (!replay) {
         std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(error));
@@ -354,6 +371,7 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       sensorText = QStringLiteral("the recording %1").arg(o.sensorArgument);
       central = std::move(replay);
       break;
+#endif
     }
     case RecordOptions::Sensor::ble:
       central = makeSensorCentral(*scheduler, false);
@@ -393,8 +411,7 @@ int runRecord(const QStringList& args, int argc, char** argv) {
         },
         20000);
     if (!linked) {
-      std::fprintf(stderr, "senvix_ppg record: could not connect to %s\n",
-                   qPrintable(sensorText));
+      std::fprintf(stderr, "senvix_ppg record: could not connect to %s\n", qPrintable(sensorText));
       return 1;
     }
     // The subscriptions follow the discovery one request at a time.
