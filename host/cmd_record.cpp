@@ -15,10 +15,7 @@
 #include "algorithm/decimal.h"
 #include "algorithm/hrvCalculator.h"
 #include "bluetooth/ble_controller.h"
-#if __has_include("bluetooth/replay_sensor.h")
 #include "bluetooth/replay_sensor.h"
-#define SENVIX_HAVE_REPLAY 1
-#endif
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
 #include "command.h"
@@ -358,10 +355,6 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       break;
     }
     case RecordOptions::Sensor::replay: {
-#ifndef SENVIX_HAVE_REPLAY
-      std::fprintf(stderr, "senvix_ppg record: this build has no replay sensor\n");
-      return 2;
-#else
       auto replay = ReplaySensor::open(*scheduler, o.sensorArgument, {}, &error);
       if (!replay) {
         std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(error));
@@ -371,7 +364,6 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       sensorText = QStringLiteral("the recording %1").arg(o.sensorArgument);
       central = std::move(replay);
       break;
-#endif
     }
     case RecordOptions::Sensor::ble:
       central = makeSensorCentral(*scheduler, false);
