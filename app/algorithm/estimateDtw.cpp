@@ -47,11 +47,36 @@ const std::vector<double>& templatesFor(std::size_t n) {
   return cached;
 }
 
-// The banded recurrence for kLanes templates at once (the signal has no NaN, so a plain
-// minimum is exact). Each lane does exactly the arithmetic of _dtwDistanceWindowed; the
-// lanes only let independent cells run side by side. Rows are stored relative to the band:
-// cell j of row i sits at offset j - i + w + 1, with +infinity guards on both sides.
-template <int kLanes>
+// Templates evaluated side by side: independent recurrences that the compiler can run in
+// vector registers. Each lane does exactly the arithmetic of _dtwDistanceWindowed.
+constexpr int kLanes = 80;
+static_assert(kTemplates % kLanes == 0);
+
+// Cells lo..hi (band offsets) of one row for kLanes templates; t points at the templates of
+// the column at offset lo. The signal has no NaN here, so a plain minimum is exact.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// Wider vectors where the processor has them; the operations per lane are the same.
+__attribute__((target_clones("avx", "default")))
+#endif
+void bandRow(double si, const double* __restrict t, const double* __restrict prev,
+             double* __restrict cur, int lo, int hi) {
+  for (int o = lo; o <= hi; ++o, t += kTemplates) {
+    const double* up = prev + (o + 1) * kLanes;   // D[i-1][j]
+    const double* diag = prev + o * kLanes;       // D[i-1][j-1]
+    const double* left = cur + (o - 1) * kLanes;  // D[i][j-1]
+    double* d = cur + o * kLanes;
+    for (int l = 0; l < kLanes; ++l) {
+      const double cost = std::fabs(si - t[l]);
+      double m = left[l] < up[l] ? left[l] : up[l];
+      m = diag[l] < m ? diag[l] : m;
+      d[l] = cost + m;
+    }
+  }
+}
+
+// The banded recurrence for kLanes templates of length n = s.size(). Rows are stored
+// relative to the band: cell j of row i sits at offset j - i + w + 1, with +infinity guards
+// on both sides, so a row is 2w + 3 cells whatever n is.
 void dtwLanes(std::span<const double> s, const double* templates, int w,
               std::array<double, kLanes>& out) {
   const int n = static_cast<int>(s.size());
@@ -66,25 +91,16 @@ void dtwLanes(std::span<const double> s, const double* templates, int w,
     const int lo = std::max(1, i - w);
     const int hi = std::min(n, i + w);
     const int base = i - w - 1;  // column at offset 0
-    // Offsets outside the band (normally just the two guards) must read as +infinity.
-    std::fill(cur, cur + static_cast<std::ptrdiff_t>(lo - base) * kLanes, kInf);
-    std::fill(cur + static_cast<std::ptrdiff_t>(hi - base + 1) * kLanes,
-              cur + static_cast<std::ptrdiff_t>(width) * kLanes, kInf);
-    const double si = s[static_cast<std::size_t>(i - 1)];
-    for (int j = lo; j <= hi; ++j) {
-      const int o = j - base;
-      const double* t = templates + static_cast<std::ptrdiff_t>(j - 1) * kTemplates;
-      const double* up = prev + (o + 1) * kLanes;   // D[i-1][j]
-      const double* diag = prev + o * kLanes;       // D[i-1][j-1]
-      const double* left = cur + (o - 1) * kLanes;  // D[i][j-1]
-      double* d = cur + o * kLanes;
-      for (int l = 0; l < kLanes; ++l) {
-        const double cost = std::fabs(si - t[l]);
-        double m = left[l] < up[l] ? left[l] : up[l];
-        m = diag[l] < m ? diag[l] : m;
-        d[l] = cost + m;
-      }
+    // Offsets outside the band must read as +infinity. The band's first offset never grows
+    // from row to row, so cells left of it were never written; its last offset shrinks in
+    // the final w rows, where cells of two rows back must be reset.
+    if (i + w > n) {
+      std::fill(cur + static_cast<std::ptrdiff_t>(hi - base + 1) * kLanes,
+                cur + static_cast<std::ptrdiff_t>(width) * kLanes, kInf);
     }
+    bandRow(s[static_cast<std::size_t>(i - 1)],
+            templates + static_cast<std::ptrdiff_t>(lo - 1) * kTemplates, prev, cur, lo - base,
+            hi - base);
     std::swap(prev, cur);
   }
   // D[n][n] sits at offset n - (n - w - 1) = w + 1 of the last row.
@@ -122,20 +138,17 @@ int estimateBpmByDTW(std::span<const double> signal) {
   const int w = static_cast<int>(decimal::roundTo(static_cast<double>(n) * 0.1, 0));
   const std::vector<double>& templates = templatesFor(n);
 
-  constexpr int kChunk = 16;
-  static_assert(kTemplates % kChunk == 0);
-  int bestRate = dtw::kMinBpm;
+  int bestIndex = 0;
   double bestDistance = kInf;
-  std::array<double, kChunk> distances{};
-  for (int first = 0; first < kTemplates; first += kChunk) {
-    dtwLanes<kChunk>(signal, templates.data() + first, w, distances);
-    for (int l = 0; l < kChunk; ++l) {
-      const double d = distances[static_cast<std::size_t>(l)];
-      if (d < bestDistance) {
-        bestDistance = d;
-        bestRate = dtw::kMinBpm + ((first + l) / kPhases) * dtw::kBpmStep;
+  std::array<double, kLanes> distances{};
+  for (int first = 0; first < kTemplates; first += kLanes) {
+    dtwLanes(signal, templates.data() + first, w, distances);
+    for (int l = 0; l < kLanes; ++l) {
+      if (distances[static_cast<std::size_t>(l)] < bestDistance) {
+        bestDistance = distances[static_cast<std::size_t>(l)];
+        bestIndex = first + l;
       }
     }
   }
-  return bestRate;
+  return dtw::kMinBpm + (bestIndex / kPhases) * dtw::kBpmStep;
 }

@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 
 #include "core/diag.h"
@@ -95,6 +96,27 @@ unsigned propertiesOf(QLowEnergyCharacteristic::PropertyTypes p) {
 }
 
 const QString kNoAdapter = QStringLiteral("Cannot find valid Bluetooth adapter");
+
+// Starts a request on service `s` and waits until `confirmed` reports `item` back, the service
+// fails, goes away with its link, or the request times out.
+template <class Item>
+QCoro::Task<> serviceRequest(Scheduler& scheduler, QLowEnergyService* s,
+                             void (QLowEnergyService::*confirmed)(const Item&, const QByteArray&),
+                             Item item, std::function<void()> start, QString what) {
+  Completion done;
+  auto context = std::make_unique<QObject>();
+  QObject::connect(s, confirmed, context.get(),
+                   [done, item](const Item& answered, const QByteArray&) mutable {
+                     if (answered == item) done.resolve();
+                   });
+  QObject::connect(s, &QLowEnergyService::errorOccurred, context.get(),
+                   [done](QLowEnergyService::ServiceError e) mutable { done.fail(enumName(e)); });
+  QObject::connect(s, &QObject::destroyed, context.get(),
+                   [done]() mutable { done.fail(QStringLiteral("Disconnected")); });
+  start();
+  TimeoutGuard timeout(scheduler, QtBleCentral::kRequestTimeout, done, what);
+  co_await done;
+}
 
 }  // namespace
 
@@ -358,19 +380,9 @@ QCoro::Task<> QtBleCentral::setNotifiable(QString deviceId, QString serviceUuid,
   const bool notify = c.properties() & QLowEnergyCharacteristic::Notify;
   const QByteArray value = notify ? QLowEnergyCharacteristic::CCCDEnableNotification
                                   : QLowEnergyCharacteristic::CCCDEnableIndication;
-  Completion done;
-  auto context = std::make_unique<QObject>();
-  connect(s, &QLowEnergyService::descriptorWritten, context.get(),
-          [done, cccd](const QLowEnergyDescriptor& d, const QByteArray&) mutable {
-            if (d == cccd) done.resolve();
-          });
-  connect(s, &QLowEnergyService::errorOccurred, context.get(),
-          [done](QLowEnergyService::ServiceError e) mutable { done.fail(enumName(e)); });
-  connect(s, &QObject::destroyed, context.get(),
-          [done]() mutable { done.fail(QStringLiteral("Disconnected")); });
-  s->writeDescriptor(cccd, value);
-  TimeoutGuard timeout(scheduler_, kRequestTimeout, done, QStringLiteral("Subscription"));
-  co_await done;
+  co_await serviceRequest(
+      scheduler_, s, &QLowEnergyService::descriptorWritten, cccd,
+      [s, cccd, value]() { s->writeDescriptor(cccd, value); }, QStringLiteral("Subscription"));
 }
 
 QCoro::Task<> QtBleCentral::writeValue(QString deviceId, QString serviceUuid,
@@ -380,17 +392,8 @@ QCoro::Task<> QtBleCentral::writeValue(QString deviceId, QString serviceUuid,
   if (!c.isValid()) {
     throw BleError(QStringLiteral("Characteristic %1 not found").arg(characteristicUuid));
   }
-  Completion done;
-  auto context = std::make_unique<QObject>();
-  connect(s, &QLowEnergyService::characteristicWritten, context.get(),
-          [done, c](const QLowEnergyCharacteristic& w, const QByteArray&) mutable {
-            if (w == c) done.resolve();
-          });
-  connect(s, &QLowEnergyService::errorOccurred, context.get(),
-          [done](QLowEnergyService::ServiceError e) mutable { done.fail(enumName(e)); });
-  connect(s, &QObject::destroyed, context.get(),
-          [done]() mutable { done.fail(QStringLiteral("Disconnected")); });
-  s->writeCharacteristic(c, value, QLowEnergyService::WriteWithResponse);
-  TimeoutGuard timeout(scheduler_, kRequestTimeout, done, QStringLiteral("Write"));
-  co_await done;
+  co_await serviceRequest(
+      scheduler_, s, &QLowEnergyService::characteristicWritten, c,
+      [s, c, value]() { s->writeCharacteristic(c, value, QLowEnergyService::WriteWithResponse); },
+      QStringLiteral("Write"));
 }

@@ -1,5 +1,6 @@
 #include "bluetooth/sensor_central.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "bluetooth/ble_controller.h"

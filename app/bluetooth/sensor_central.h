@@ -57,6 +57,9 @@ SimulatedSensor* findSimulatedSensor(BleCentral* central);
 // The central that BleController instances created without one use. Not owned.
 BleCentral* defaultSensorCentral();
 void setDefaultSensorCentral(BleCentral* central);
+// Start-up: makes the application's central (see makeSensorCentral), keeps it for the life of
+// the process (a child of the application object) and installs it as the default.
+BleCentral* installDefaultSensorCentral(Scheduler& scheduler, bool simulate);
 
 // A listed device by identifier (exact, case-insensitive), else by name (exact,
 // case-insensitive), else the only device whose name contains the text.

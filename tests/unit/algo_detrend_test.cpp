@@ -23,7 +23,7 @@ std::vector<double> plainFit(const std::vector<double>& y, int n, int p) {
   auto pw = [](double x, int e) {
     return e == 0 ? 1.0 : e == 1 ? x : e == 2 ? x * x : e == 3 ? x * x * x : std::pow(x, e);
   };
-  std::vector<std::vector<double>> a(p + 1, std::vector<double>(p + 1));
+  PolynomialDetrendProcessor::Matrix a(p + 1, p + 1);
   std::vector<double> b(p + 1);
   for (int r = 0; r <= p; ++r) {
     for (int s = 0; s <= p; ++s) {

@@ -99,30 +99,48 @@ TEST(DtwEstimate, PicksTheClosestSine) {
   for (const Case& c : cases) EXPECT_EQ(estimateBpmByDTW(c.signal), c.bpm) << c.name;
 }
 
-// The estimate evaluates many templates side by side; it must choose exactly what the
-// plain search over _dtwDistanceWindowed chooses.
-TEST(DtwEstimate, SameChoiceAsThePlainSearch) {
-  std::mt19937_64 rng(5);
-  std::normal_distribution<double> noise(0.0, 0.4);
-  for (int n : {100, 100, 100, 100, 57, 12, 5, 1}) {
-    const double bpm = std::uniform_real_distribution<double>(45, 245)(rng);
-    std::vector<double> s = sine(bpm, 1.0, n);
-    for (double& v : s) v += noise(rng);
-    const int w = static_cast<int>(std::round(n * 0.1));
-    int best = 50;
-    double bestD = kInf;
-    for (int r = 50; r <= 240; r += 10) {
-      for (double phi : {0.0, kPi / 2, kPi, 3 * kPi / 2}) {
-        std::vector<double> t;
-        for (int j = 0; j < n; ++j) t.push_back(std::sin(r / 60.0 * (2 * kPi) * (j / 50.0) + phi));
-        const double d = dtw::_dtwDistanceWindowed(s, t, w);
-        if (d < bestD) {
-          bestD = d;
-          best = r;
-        }
+// The estimate evaluates many templates side by side and stops hopeless ones early; it must
+// choose exactly what the plain search over _dtwDistanceWindowed chooses.
+int plainSearch(const std::vector<double>& s) {
+  const int n = static_cast<int>(s.size());
+  const int w = static_cast<int>(std::round(n * 0.1));
+  int best = 50;
+  double bestD = kInf;
+  for (int r = 50; r <= 240; r += 10) {
+    for (double phi : {0.0, kPi / 2, kPi, 3 * kPi / 2}) {
+      std::vector<double> t;
+      for (int j = 0; j < n; ++j) t.push_back(std::sin(r / 60.0 * (2 * kPi) * (j / 50.0) + phi));
+      const double d = dtw::_dtwDistanceWindowed(s, t, w);
+      if (d < bestD) {
+        bestD = d;
+        best = r;
       }
     }
-    EXPECT_EQ(estimateBpmByDTW(s), best) << "n " << n << " bpm " << bpm;
+  }
+  return best;
+}
+
+TEST(DtwEstimate, SameChoiceAsThePlainSearch) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> rate(30, 300);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<int> lengths = {57, 12, 5, 2, 1};
+  for (int i = 0; i < 60; ++i) lengths.push_back(100);
+  for (int n : lengths) {
+    const double bpm = rate(rng);
+    const double amplitude = 0.2 + 3 * unit(rng);
+    const double phase = 2 * kPi * unit(rng);
+    std::normal_distribution<double> noise(0.0, unit(rng));
+    std::vector<double> s;
+    for (int j = 0; j < n; ++j) {
+      s.push_back(amplitude * std::sin(bpm / 60 * 2 * kPi * j / 50 + phase) + noise(rng));
+    }
+    EXPECT_EQ(estimateBpmByDTW(s), plainSearch(s)) << "n " << n << " bpm " << bpm;
+  }
+  // Exact ties between rates: the lower rate wins.
+  for (int bpm = 50; bpm <= 240; bpm += 10) {
+    const std::vector<double> s = sine(bpm);
+    EXPECT_EQ(estimateBpmByDTW(s), plainSearch(s)) << bpm;
   }
 }
 

@@ -188,9 +188,15 @@ TEST(SimulatedSensor, HeartRateGroundTruthIsRecoverableFromThePpg) {
     ASSERT_GE(found.size(), 10u) << c.schedule;
     const double foundHr = 60.0 / meanInterval(found);
     const double trueHr = 60.0 / meanInterval(truth);
-    EXPECT_NEAR(foundHr / trueHr, 1.0, 0.03)
+    EXPECT_NEAR(foundHr / trueHr, 1.0, 0.01)
         << c.schedule << " found " << foundHr << " truth " << trueHr;
     EXPECT_NEAR(found.size(), truth.size(), 1.0) << c.schedule;
+    // Beat by beat: every true beat has a peak within 60 ms.
+    for (double b : truth) {
+      double nearest = 1e9;
+      for (double f : found) nearest = std::min(nearest, std::abs(f - b));
+      EXPECT_LT(nearest, 0.06) << c.schedule << " beat at " << b;
+    }
     // The instantaneous rate stays near the schedule despite variability and breathing.
     const double mid = (c.from + c.to) / 2;
     EXPECT_NEAR(rig.sim.heartRateAt(mid) / scheduledHeartRate(config.physiology.hrSchedule, mid),
