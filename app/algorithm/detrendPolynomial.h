@@ -40,7 +40,8 @@ class PolynomialDetrendProcessor {
 
   // Appends windowSize residuals and returns the whole output list. Throws std::out_of_range
   // (appending nothing) when data holds fewer than windowSize values or windowSize or
-  // degree is negative. A singular fit (degree >= windowSize) gives NaN residuals.
+  // degree is negative. An exactly singular fit gives NaN residuals; one singular only in
+  // theory (degree >= windowSize) usually leaves tiny pivots and meaningless residuals.
   const std::vector<double>& process();
 
   const std::vector<double>& data() const { return data_; }
@@ -48,7 +49,8 @@ class PolynomialDetrendProcessor {
   int degree() const { return degree_; }
   const std::vector<double>& detrendedData() const { return detrendedData_; }
 
-  // The building blocks; every sum runs from index 0 upward starting at 0.0.
+  // The building blocks; every sum runs from index 0 upward starting at 0.0. Operands of
+  // mismatched sizes throw std::invalid_argument.
   static Matrix _transpose(const Matrix& m);
   static Matrix _matrixMultiply(const Matrix& a, const Matrix& b);
   static std::vector<double> _matrixVectorMultiply(const Matrix& m, const std::vector<double>& v);

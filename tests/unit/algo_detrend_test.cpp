@@ -175,6 +175,13 @@ TEST(PolynomialDetrend, MatrixHelpers) {
             (PolynomialDetrendProcessor::Matrix{{14, 32}, {32, 77}}));
   EXPECT_EQ(PolynomialDetrendProcessor::_matrixVectorMultiply(m, {1, 0, -1}),
             (std::vector<double>{-2, -2}));
+  // Mismatched sizes are refused instead of reading past the data.
+  EXPECT_THROW(PolynomialDetrendProcessor::_matrixMultiply(m, m), std::invalid_argument);
+  EXPECT_THROW(PolynomialDetrendProcessor::_matrixVectorMultiply(m, {1, 2}), std::invalid_argument);
+  PolynomialDetrendProcessor::Matrix square = {{1, 0}, {0, 1}};
+  std::vector<double> shortB = {1};
+  EXPECT_THROW(PolynomialDetrendProcessor::_gaussianElimination(square, shortB),
+               std::invalid_argument);
 }
 
 }  // namespace
