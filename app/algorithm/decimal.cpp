@@ -1,10 +1,10 @@
 #include "algorithm/decimal.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
-#include <vector>
 
 namespace decimal {
 namespace {
@@ -30,9 +30,9 @@ void incrementLastDigit(std::string& s) {
 
 std::string toChars(double v, int precision) {
   // A double has at most 1074 fractional digits and 309 integral ones.
-  std::vector<char> buf(1500);
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
-                         precision);
+  std::array<char, 1500> buf;
+  auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, precision);
   return std::string(buf.data(), r.ptr);
 }
 
@@ -76,6 +76,26 @@ std::string formatFixedUnsignedZero(double value, int decimals) {
 }
 
 double roundTo(double value, int decimals) {
+  // Fast path, same result as reading the text back. While |value * 10^d| < 2^40 every
+  // half (k + 0.5) is a double, and rounding the product to a double is monotonic, so the
+  // product lies on the same side of each half as the exact scaled value unless it lands on
+  // one. The integer q it rounds to is then the text's digits, and q / 10^d (10^d exact) is
+  // the double nearest to that decimal, which is what reading the text back gives.
+  static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (decimals >= 0 && decimals <= 8) {
+    const double scale = kScale[decimals];
+    const double p = value * scale;
+    if (std::fabs(p) < 0x1p40) {
+      const double whole = std::floor(p);
+      const double fraction = p - whole;  // exact
+      if (fraction != 0.5) {
+        const double q = fraction > 0.5 ? whole + 1 : whole;
+        // The text of a negative value that rounds to zero reads "-0.00".
+        if (q == 0) return std::signbit(value) ? -0.0 : 0.0;
+        return q / scale;
+      }
+    }
+  }
   if (std::isnan(value) || std::isinf(value)) return value;
   const std::string s = formatFixed(value, decimals);
   double out = 0;

@@ -10,7 +10,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
 #include "core/controller_registry.h"
+#include "model/experiment.h"
+#include "model/file_data.h"
+
+class ExpRepository;
+class Scheduler;
 
 // An ordered text -> text map (insertion order kept, as stored with a recording).
 using OrderedTextMap = QList<QPair<QString, QString>>;
@@ -29,7 +39,18 @@ class ExpInfoViewModel : public QObject, public Controller {
   static inline const QString kDefaultPresetText = QStringLiteral("이벤트 설명을 입력하세요");
   static inline const QString kZeroTime = QStringLiteral("0시 0분 0초");
 
+  // Storage on the research server per user.
+  static constexpr double storageLimitMiB = 3000;
+
   explicit ExpInfoViewModel(QObject* parent = nullptr);
+  ~ExpInfoViewModel() override;
+
+  // Creates the experiment repository once; its token refresh goes through the registered
+  // UserViewModel.
+  void onInit() override;
+  // Clock for the dates of a new experiment (tests pass a virtual one); before onInit.
+  void setClock(Scheduler* clock) { clock_ = clock; }
+  ExpRepository& expRepository();
 
   const QString& selectedExpId() const { return selectedExpId_; }
   const QString& selectedExpTitle() const { return selectedExpTitle_; }
@@ -50,6 +71,24 @@ class ExpInfoViewModel : public QObject, public Controller {
   void resetEventList();
   void resetToDefault();
 
+  // Server side: the user's experiments, the stored size, creation and upload.
+  const QList<Experiments>& myExpList() const { return myExpList_; }
+  double totalSize() const { return totalSize_; }
+  bool uploadWithinQuota() const { return uploadWithinQuota_; }
+
+  // Refreshes myExpList (empty after a refused request; unchanged when there was no answer).
+  QCoro::Task<> getMyExpList();
+  // Refreshes totalSize (-1 after a refused query; unchanged when there was no answer).
+  QCoro::Task<> getTotalSize();
+  // Creates an experiment and selects it. When the server refuses, the selection is kept and
+  // the result is false.
+  QCoro::Task<bool> postExp(QString expTitle);
+  // Uploads unless record size + totalSize reaches the storage limit (then only
+  // uploadWithinQuota becomes false). Calls onDone when the upload call completed or was
+  // refused for the limit. Throws ServerError "exp" (experiment not on the server) or
+  // ServerError "network" (any other failure of the call); onDone is not called then.
+  QCoro::Task<> upload(fileData record, std::function<void()> onDone);
+
   // Editing of the event state by the experiment screens (changes take effect at once).
   void setEventPresets(const QList<EventPreset>& presets);
   void setEventNames(const QStringList& names);
@@ -61,6 +100,11 @@ class ExpInfoViewModel : public QObject, public Controller {
   void eventTypeChanged();
   void eventPresetsChanged();
   void eventNamesChanged();
+  void myExpListChanged();
+  void totalSizeChanged();
+  void uploadWithinQuotaChanged();
+  // Any change of the server-side state (screens rebuild).
+  void changed();
 
  private:
   void setSelection(const QString& expId, const QString& expTitle);
@@ -71,4 +115,10 @@ class ExpInfoViewModel : public QObject, public Controller {
   int eventType_ = 0;
   QList<EventPreset> eventPresets_;
   QStringList eventNames_;
+
+  std::unique_ptr<ExpRepository> expRepository_;
+  Scheduler* clock_ = nullptr;
+  QList<Experiments> myExpList_;
+  double totalSize_ = 0;
+  bool uploadWithinQuota_ = false;
 };

@@ -1,0 +1,250 @@
+#include "dataSource/http_client.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include "core/qt_scheduler.h"
+#include "core/server_settings.h"
+#include "service/completion.h"
+
+namespace {
+std::chrono::milliseconds g_defaultTimeout = HttpClient::kDefaultInactivityTimeout;
+
+enum class Phase { Connecting, Sending, Waiting };
+
+HttpErrorKind kindOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::NoError:
+      return HttpErrorKind::None;
+    case QNetworkReply::TimeoutError:
+      return HttpErrorKind::ConnectionTimeout;
+    case QNetworkReply::OperationCanceledError:
+      return HttpErrorKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+      return HttpErrorKind::BadCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      return HttpErrorKind::ConnectionError;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+      return HttpErrorKind::BadResponse;
+    default:
+      return HttpErrorKind::Unknown;
+  }
+}
+
+}  // namespace
+
+QString httpErrorKindName(HttpErrorKind kind) {
+  switch (kind) {
+    case HttpErrorKind::None:
+      return QStringLiteral("none");
+    case HttpErrorKind::ConnectionTimeout:
+      return QStringLiteral("connectionTimeout");
+    case HttpErrorKind::SendTimeout:
+      return QStringLiteral("sendTimeout");
+    case HttpErrorKind::ReceiveTimeout:
+      return QStringLiteral("receiveTimeout");
+    case HttpErrorKind::Cancelled:
+      return QStringLiteral("cancel");
+    case HttpErrorKind::BadCertificate:
+      return QStringLiteral("badCertificate");
+    case HttpErrorKind::BadResponse:
+      return QStringLiteral("badResponse");
+    case HttpErrorKind::BadStatus:
+      return QStringLiteral("badResponse");
+    case HttpErrorKind::ConnectionError:
+      return QStringLiteral("connectionError");
+    case HttpErrorKind::Unknown:
+      return QStringLiteral("unknown");
+  }
+  return QStringLiteral("unknown");
+}
+
+struct HttpClient::Pending {
+  QNetworkReply* reply = nullptr;
+  Completion<HttpResponse> done;
+  Scheduler::Handle timer = 0;
+  Phase phase = Phase::Connecting;
+  bool timedOut = false;
+};
+
+HttpClient::HttpClient(Scheduler* scheduler, QObject* parent)
+    : QObject(parent),
+      manager_(new QNetworkAccessManager(this)),
+      scheduler_(scheduler),
+      timeout_(g_defaultTimeout) {
+  if (!scheduler_) {
+    ownScheduler_ = std::make_unique<QtScheduler>();
+    scheduler_ = ownScheduler_.get();
+  }
+  // A redirect is reported, never followed: it would carry the bearer header elsewhere.
+  manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() {
+  // Callers still waiting learn that the client is gone, from the event loop: resuming them
+  // here would run their code while their owner is half destroyed.
+  const auto pending = pending_;
+  pending_.clear();
+  for (const auto& p : pending) {
+    scheduler_->cancel(p->timer);
+    QObject::disconnect(p->reply, nullptr, this, nullptr);
+    p->reply->abort();
+    HttpResponse r;
+    r.error = HttpErrorKind::Cancelled;
+    r.errorText = QStringLiteral("the HTTP client was closed");
+    r.clientClosed = true;
+    p->done.completeLater(std::move(r), [](auto resume) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(resume),
+                                Qt::QueuedConnection);
+    });
+  }
+}
+
+void HttpClient::setDefaultInactivityTimeout(std::chrono::milliseconds timeout) {
+  g_defaultTimeout = timeout;
+}
+
+QString HttpClient::baseUrl() const {
+  return baseUrl_.isEmpty() ? serverSettings::serverUrl() : baseUrl_;
+}
+
+void HttpClient::armTimer(const std::shared_ptr<Pending>& p) {
+  scheduler_->cancel(p->timer);
+  std::weak_ptr<Pending> weak = p;
+  p->timer = scheduler_->after(timeout_, [weak]() {
+    if (auto p = weak.lock(); p && p->reply) {
+      p->timedOut = true;
+      p->reply->abort();
+    }
+  });
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  QString base = baseUrl();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  const QUrl url(base + request.path);
+
+  QString why;
+  if (!serverSettings::isAllowedServerUrl(url, &why)) {
+    HttpResponse r;
+    r.error = HttpErrorKind::BadCertificate;
+    r.errorText = QStringLiteral("refused to send: ") + why;
+    co_return r;
+  }
+
+  QNetworkRequest req(url);
+  if (url.scheme() == QLatin1String("https")) {
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    const auto extra = serverSettings::extraCaCertificates();
+    if (!extra.isEmpty()) ssl.addCaCertificates(extra);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    req.setSslConfiguration(ssl);
+  }
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
+  QNetworkReply* reply = nullptr;
+  if (!request.form.isEmpty() || request.multipart) {
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const HttpFormPart& f : request.form) {
+      QHttpPart part;
+      QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(f.name);
+      if (!f.fileName.isEmpty()) {
+        // Quotes and line breaks would end the header early.
+        QString name = f.fileName;
+        name.replace(QLatin1Char('"'), QStringLiteral("%22"))
+            .remove(QLatin1Char('\r'))
+            .remove(QLatin1Char('\n'));
+        disposition += QStringLiteral("; filename=\"%1\"").arg(name);
+      }
+      part.setRawHeader("Content-Disposition", disposition.toUtf8());
+      if (!f.contentType.isEmpty()) part.setRawHeader("Content-Type", f.contentType);
+      part.setBody(f.data);
+      multi->append(part);
+    }
+    reply = manager_->sendCustomRequest(req, request.method, multi);
+    multi->setParent(reply);
+  } else if (request.method == "GET") {
+    reply = manager_->get(req);
+  } else {
+    reply = manager_->sendCustomRequest(req, request.method, request.body);
+  }
+
+  auto p = std::make_shared<Pending>();
+  p->reply = reply;
+  pending_.append(p);
+  armTimer(p);
+  std::weak_ptr<Pending> weak = p;
+  auto progress = [this, weak]() {
+    if (auto p = weak.lock()) armTimer(p);
+  };
+  connect(reply, &QNetworkReply::uploadProgress, this, [this, weak](qint64 sent, qint64) {
+    if (auto p = weak.lock()) {
+      if (sent > 0 && p->phase == Phase::Connecting) p->phase = Phase::Sending;
+      armTimer(p);
+    }
+  });
+  connect(reply, &QNetworkReply::requestSent, this, [this, weak]() {
+    if (auto p = weak.lock()) {
+      p->phase = Phase::Waiting;
+      armTimer(p);
+    }
+  });
+  connect(reply, &QNetworkReply::encrypted, this, progress);
+  connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+  connect(reply, &QNetworkReply::downloadProgress, this, progress);
+  connect(reply, &QNetworkReply::finished, this, [this, weak]() {
+    if (auto p = weak.lock()) finish(p);
+  });
+
+  co_return co_await p->done;
+}
+
+void HttpClient::finish(const std::shared_ptr<Pending>& p) {
+  scheduler_->cancel(p->timer);
+  pending_.removeOne(p);
+  QNetworkReply* reply = p->reply;
+  HttpResponse r;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  // Errors below 200 are transport failures (refused, reset, TLS, ...): a status line followed
+  // by a broken connection is not an answer.
+  const bool transportFailed = reply->error() != QNetworkReply::NoError && reply->error() < 200;
+  if (status.isValid() && !p->timedOut && !transportFailed) {
+    r.hasAnswer = true;
+    r.status = status.toInt();
+    r.body = reply->readAll();
+    if (!r.isSuccess()) {
+      r.error = HttpErrorKind::BadStatus;
+      r.errorText = QStringLiteral("status %1").arg(r.status);
+    }
+  } else if (p->timedOut) {
+    r.error = p->phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
+              : p->phase == Phase::Sending  ? HttpErrorKind::SendTimeout
+                                            : HttpErrorKind::ReceiveTimeout;
+    r.errorText = QStringLiteral("no progress for %1 ms").arg(timeout_.count());
+  } else {
+    r.error = kindOf(reply->error());
+    if (r.error == HttpErrorKind::None) r.error = HttpErrorKind::BadResponse;
+    r.errorText = reply->errorString();
+  }
+  p->reply = nullptr;
+  reply->deleteLater();
+  p->done.complete(std::move(r));
+}
