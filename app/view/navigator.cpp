@@ -374,6 +374,13 @@ void Navigator::closeAllDialogs() {
   while (!dialogs_->barriers.empty()) closeTopDialog();
 }
 
+bool Navigator::isDialogOpen(const QWidget* dialog) const {
+  for (const DialogBarrier* b : dialogs_->barriers) {
+    if (b->dialog() == dialog) return true;
+  }
+  return false;
+}
+
 int Navigator::dialogCount() const {
   return static_cast<int>(dialogs_->barriers.size());
 }

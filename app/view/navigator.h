@@ -100,6 +100,7 @@ class Navigator : public QWidget {
   void closeTopDialog();
   void closeAllDialogs();
   int dialogCount() const;
+  bool isDialogOpen(const QWidget* dialog) const;
   QWidget* topDialog() const;
 
   // Runs `fn` once the current event has been handled and the next frame is due.
