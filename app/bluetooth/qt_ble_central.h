@@ -51,6 +51,7 @@ class QtBleCentral final : public BleCentral {
   Scheduler& scheduler_;
   QBluetoothDeviceDiscoveryAgent* agent_ = nullptr;
   QStringList scanFilter_;  // lower case
+  bool scanStarting_ = false;
   QHash<QString, QBluetoothDeviceInfo> seen_;
   QHash<QString, Link> links_;
   mutable BleAdapterState adapterState_ = BleAdapterState::unknown;
