@@ -151,7 +151,19 @@ void QtBleCentral::setAdapterState(BleAdapterState state) {
   emit adapterStateChanged(state);
 }
 
+void QtBleCentral::watchAdapter() {
+  if (localDevice_ || QBluetoothLocalDevice::allDevices().isEmpty()) return;
+  localDevice_ = new QBluetoothLocalDevice(this);
+  connect(localDevice_, &QBluetoothLocalDevice::hostModeStateChanged, this,
+          [this](QBluetoothLocalDevice::HostMode mode) {
+            setAdapterState(mode == QBluetoothLocalDevice::HostPoweredOff
+                                ? BleAdapterState::poweredOff
+                                : BleAdapterState::poweredOn);
+          });
+}
+
 QCoro::Task<> QtBleCentral::startScan(QStringList serviceUuids) {
+  watchAdapter();
   scanFilter_.clear();
   for (const QString& u : serviceUuids) scanFilter_.append(u.toLower());
   if (!agent_) {
