@@ -91,10 +91,13 @@ void dtwLanes(std::span<const double> s, const double* templates, int w,
     const int lo = std::max(1, i - w);
     const int hi = std::min(n, i + w);
     const int base = i - w - 1;  // column at offset 0
-    // Offsets outside the band (normally just the two guards) must read as +infinity.
-    std::fill(cur, cur + static_cast<std::ptrdiff_t>(lo - base) * kLanes, kInf);
-    std::fill(cur + static_cast<std::ptrdiff_t>(hi - base + 1) * kLanes,
-              cur + static_cast<std::ptrdiff_t>(width) * kLanes, kInf);
+    // Offsets outside the band must read as +infinity. The band's first offset never grows
+    // from row to row, so cells left of it were never written; its last offset shrinks in
+    // the final w rows, where cells of two rows back must be reset.
+    if (i + w > n) {
+      std::fill(cur + static_cast<std::ptrdiff_t>(hi - base + 1) * kLanes,
+                cur + static_cast<std::ptrdiff_t>(width) * kLanes, kInf);
+    }
     bandRow(s[static_cast<std::size_t>(i - 1)],
             templates + static_cast<std::ptrdiff_t>(lo - 1) * kTemplates, prev, cur, lo - base,
             hi - base);

@@ -101,44 +101,50 @@ void transform(const FftPlan& plan, const double* inRe, const double* inIm, std:
               m, radix + 1);
   }
   const std::size_t N = plan.n;
-  const std::size_t step = N / n;  // W_n^e = W_N^(e * step)
-  double tRe[64];
-  double tIm[64];
-  std::vector<double> bigRe;
-  std::vector<double> bigIm;
-  double* twRe = tRe;
-  double* twIm = tIm;
-  if (p > 64) {
-    bigRe.resize(p);
-    bigIm.resize(p);
-    twRe = bigRe.data();
-    twIm = bigIm.data();
+  const std::size_t step = N / n;      // W_n^e = W_N^(e * step)
+  const std::size_t rootStep = N / p;  // W_p = W_N^rootStep
+  // Twiddled inputs and the p sums of one group; on the stack for the usual small radices.
+  constexpr std::size_t kSmall = 32;
+  double small[4 * kSmall];
+  std::vector<double> large;
+  double* scratch = small;
+  if (p > kSmall) {
+    large.resize(4 * p);
+    scratch = large.data();
   }
+  double* twRe = scratch;
+  double* twIm = scratch + p;
+  double* sumRe = scratch + 2 * p;
+  double* sumIm = scratch + 3 * p;
   for (std::size_t k = 0; k < m; ++k) {
     for (std::size_t q = 0; q < p; ++q) {
       const double yr = outRe[q * m + k];
       const double yi = outIm[q * m + k];
-      const std::size_t e = (q * k * step) % N;
+      const std::size_t e = q * k * step;  // < p * m * step = N
       const double wr = plan.cosTable[e];
       const double wi = plan.sinTable[e];
       twRe[q] = yr * wr - yi * wi;
       twIm[q] = yr * wi + yi * wr;
+      sumRe[q] = 0.0;
+      sumIm[q] = 0.0;
     }
-    for (std::size_t r = 0; r < p; ++r) {
-      double sr = 0.0;
-      double si = 0.0;
-      const std::size_t rootStep = (r * (N / p)) % N;  // W_p^r
-      std::size_t e = 0;
-      for (std::size_t q = 0; q < p; ++q) {
+    // Output r sums q = 0, 1, ... of tw[q] * W_p^(q r); the p sums advance together so
+    // they do not wait on each other.
+    for (std::size_t q = 0; q < p; ++q) {
+      const std::size_t qStep = q * rootStep;
+      std::size_t e = 0;  // q r rootStep mod N
+      for (std::size_t r = 0; r < p; ++r) {
         const double wr = plan.cosTable[e];
         const double wi = plan.sinTable[e];
-        sr += twRe[q] * wr - twIm[q] * wi;
-        si += twRe[q] * wi + twIm[q] * wr;
-        e += rootStep;
+        sumRe[r] += twRe[q] * wr - twIm[q] * wi;
+        sumIm[r] += twRe[q] * wi + twIm[q] * wr;
+        e += qStep;
         if (e >= N) e -= N;
       }
-      outRe[k + r * m] = sr;
-      outIm[k + r * m] = si;
+    }
+    for (std::size_t r = 0; r < p; ++r) {
+      outRe[k + r * m] = sumRe[r];
+      outIm[k + r * m] = sumIm[r];
     }
   }
 }

@@ -1,28 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "support/test_support.h"
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QString out, err;
-};
+using testsupport::CliRun;
 
-CliRun senvix(const QStringList& args) {
-  QProcess p;
-  p.start(qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg"), args);
-  CliRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+CliRun senvix(const QStringList& args) { return testsupport::runSenvix(args, 30000); }
 
 TEST(ScanCommand, SimulateListsTheSimulatedSensor) {
   for (const QStringList& args : {QStringList{"scan", "--simulate", "--seconds", "0.5"},

@@ -23,7 +23,7 @@ std::vector<double> plainFit(const std::vector<double>& y, int n, int p) {
   auto pw = [](double x, int e) {
     return e == 0 ? 1.0 : e == 1 ? x : e == 2 ? x * x : e == 3 ? x * x * x : std::pow(x, e);
   };
-  std::vector<std::vector<double>> a(p + 1, std::vector<double>(p + 1));
+  PolynomialDetrendProcessor::Matrix a(p + 1, p + 1);
   std::vector<double> b(p + 1);
   for (int r = 0; r <= p; ++r) {
     for (int s = 0; s <= p; ++s) {
@@ -175,6 +175,13 @@ TEST(PolynomialDetrend, MatrixHelpers) {
             (PolynomialDetrendProcessor::Matrix{{14, 32}, {32, 77}}));
   EXPECT_EQ(PolynomialDetrendProcessor::_matrixVectorMultiply(m, {1, 0, -1}),
             (std::vector<double>{-2, -2}));
+  // Mismatched sizes are refused instead of reading past the data.
+  EXPECT_THROW(PolynomialDetrendProcessor::_matrixMultiply(m, m), std::invalid_argument);
+  EXPECT_THROW(PolynomialDetrendProcessor::_matrixVectorMultiply(m, {1, 2}), std::invalid_argument);
+  PolynomialDetrendProcessor::Matrix square = {{1, 0}, {0, 1}};
+  std::vector<double> shortB = {1};
+  EXPECT_THROW(PolynomialDetrendProcessor::_gaussianElimination(square, shortB),
+               std::invalid_argument);
 }
 
 }  // namespace

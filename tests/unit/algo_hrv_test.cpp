@@ -246,20 +246,20 @@ TEST(HrvTransform, MatchesTheDirectTransformForEveryLength) {
     std::vector<double> x(n);
     for (double& v : x) v = noise(rng);
     hrv::dft(x, re, im);
-    double worst = 0.0;
-    double scale = 0.0;
+    // The direct sum in long double, with the roots of unity taken from a table.
+    std::vector<std::complex<long double>> roots(n);
+    for (int e = 0; e < n; ++e) {
+      roots[e] = std::polar(1.0L, -2.0L * std::numbers::pi_v<long double> * e / n);
+    }
+    long double worst = 0;
+    long double scale = 0;
     for (int k = 0; k < n; ++k) {
       std::complex<long double> sum = 0;
-      for (int m = 0; m < n; ++m) {
-        const long double angle = -2.0L * std::numbers::pi_v<long double> *
-                                  static_cast<long double>((static_cast<long>(k) * m) % n) / n;
-        sum += static_cast<long double>(x[m]) * std::polar(1.0L, angle);
-      }
-      worst = std::max(
-          worst, static_cast<double>(std::abs(sum - std::complex<long double>(re[k], im[k]))));
-      scale = std::max(scale, static_cast<double>(std::abs(sum)));
+      for (int m = 0; m < n; ++m) sum += static_cast<long double>(x[m]) * roots[(k * m) % n];
+      worst = std::max(worst, std::abs(sum - std::complex<long double>(re[k], im[k])));
+      scale = std::max(scale, std::abs(sum));
     }
-    EXPECT_LT(worst, 1e-12 * scale * n) << "N " << n;
+    EXPECT_LT(worst, 1e-13L * scale * n) << "N " << n;
   }
 }
 

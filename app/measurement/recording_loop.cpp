@@ -1,0 +1,187 @@
+// Recording timers: the raw rows (every 10 ms), one HR and one HRV row a second, and the
+// battery level every 10 s. The files are flushed once a second, so a crash or power loss
+// costs at most the last second.
+
+#include <QDir>
+
+#include "algorithm/decimal.h"
+#include "algorithm/hrvCalculator.h"
+#include "bluetooth/ble_controller.h"
+#include "core/diag.h"
+#include "measurement/measure_screen_state.h"
+#include "viewModel/exp_info_viewmodel.h"
+
+using namespace std::chrono_literals;
+
+void MeasureScreenState::_startFileSaveTimer() {
+  _initializeFile();
+  rawTime_ = 0;
+  rawRowCount_ = 0;
+  emit rawRowsWritten();
+  for (Scheduler::Handle h : {rawRowTimer_, hrHrvRowTimer_, batteryTimer_}) scheduler_.cancel(h);
+  rawRowTimer_ = scheduler_.every(10ms, [this] { _rawRowTick(); });
+  hrHrvRowTimer_ = scheduler_.every(1s, [this] { _hrHrvRowTick(); });
+  batteryTimer_ = scheduler_.every(10s, [this] { _batteryTick(); });
+}
+
+QString MeasureScreenState::getDocumentsPath() {
+  QString error;
+  const QString folder =
+      recordFolderOverride_.isEmpty() ? recording::defaultFolder(&error) : recordFolderOverride_;
+  if (folder.isEmpty()) {
+    setRecordingError(error);
+    return {};
+  }
+  if (!QDir().mkpath(folder)) {
+    setRecordingError(QStringLiteral("cannot create the recording folder %1").arg(folder));
+    return {};
+  }
+  return folder;
+}
+
+void MeasureScreenState::_initializeFile() {
+  closeFiles();
+  setRecordingError(QString());
+  eventCounts_.reset();
+  presetsDirty_ = true;
+  recordDirPath_ = getDocumentsPath();
+  if (recordDirPath_.isEmpty()) {
+    // The run goes on measuring; nothing of it is recorded.
+    rawFile_ = {};
+    hrFile_ = {};
+    hrvFile_ = {};
+    emit filesChanged();
+    return;
+  }
+  const QString prefix = filePrefix();
+  QDateTime t = scheduler_.now();
+  if (rawFile_.open(recordDirPath_, prefix + "_raw_" + recording::timeStamp(t) + ".csv")) {
+    rawFile_.write(recording::recordTimeLine(t) + recording::kRawHeader + '\n');
+  }
+  t = scheduler_.now();
+  if (hrFile_.open(recordDirPath_, "HR_" + recording::timeStamp(t) + ".csv")) {
+    hrFile_.write(recording::recordTimeLine(t) + recording::kHrHeader + '\n');
+  }
+  t = scheduler_.now();
+  if (hrvFile_.open(recordDirPath_, "HRV_" + recording::timeStamp(t) + ".csv")) {
+    hrvFile_.write(QByteArray(recording::kHrvHeader) + '\n');
+  }
+  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+    if (!f->error().isEmpty()) setRecordingError(f->error());
+  }
+  emit filesChanged();
+}
+
+void MeasureScreenState::_rawRowTick() {
+  if (ppgFileQueue.empty()) return;
+  // Take the queues whole, as one step: the acquisition loop adds a second at a time.
+  std::deque<double> ppg;
+  std::deque<Triple> acc, gyro, mag;
+  ppg.swap(ppgFileQueue);
+  acc.swap(accFileQueue);
+  gyro.swap(gyroFileQueue);
+  mag.swap(magFileQueue);
+  while (!ppg.empty()) {
+    const double p = ppg.front();
+    ppg.pop_front();
+    const double t = decimal::roundTo(rawTime_, 2);
+    auto take = [](std::deque<Triple>& q) {
+      if (q.empty()) return Triple{};
+      const Triple v = q.front();
+      q.pop_front();
+      return v;
+    };
+    const Triple a = take(acc), g = take(gyro), m = take(mag);
+    _writeAllDataRaw(t, a, g, m, p);
+    rawTime_ += 0.02;
+  }
+  // A second's rows arrive together: each batch reaches the disk at once.
+  if (rawFile_.isOpen() && !rawFile_.flush()) setRecordingError(rawFile_.error());
+  emit rawRowsWritten();
+}
+
+void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Triple& g,
+                                          const Triple& m, double p) {
+  // Rows are written whole and in call order, so the busy flag never has to wait here.
+  ++rawRowCount_;
+  const QString code = eventCodeFor(t);
+  eventCounts_.updateEventCount(code);
+  rawWriteBusy_ = true;
+  if (!rawFile_.write(recording::rawRow(t, p, a, g, m, code)) && !rawFile_.error().isEmpty()) {
+    setRecordingError(rawFile_.error());
+  }
+  rawWriteBusy_ = false;
+}
+
+void MeasureScreenState::_hrHrvRowTick() {
+  if (ble_ && !ble_->batteryStatusQueue.empty()) ble_->batteryStatusQueue.pop_back();
+  const double t = decimal::roundTo(rawTime_, 2);
+  _writeHRData(t, QString::fromStdString(decimal::formatFixed(heartRate_, 2)));
+  const auto values = (latestHrv_ ? *latestHrv_ : HRVResult::zero()).toList();
+  _writeHRVData(t, values);
+  // At least once a second everything written so far reaches the disk.
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+    if (f->isOpen() && !f->flush()) setRecordingError(f->error());
+  }
+}
+
+void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
+  const double a = decimal::roundTo(x - 0.02, 2);
+  const double rowTime = a == lastHrRowTime_ ? a + 1 : a;
+  if (!hrFile_.write(recording::hrRow(rowTime, heartRateText)) && !hrFile_.error().isEmpty()) {
+    setRecordingError(hrFile_.error());
+  }
+  lastHrRowTime_ = a;
+}
+
+void MeasureScreenState::_writeHRVData(double x, std::span<const double> values) {
+  double a = decimal::roundTo(x - 0.02, 2);
+  if (a == lastHrvRowTime_) a = a + 1;
+  if (hrvFile_.isOpen() && !hrvFile_.write(recording::hrvRow(a, values))) {
+    setRecordingError(hrvFile_.error());
+  }
+  lastHrvRowTime_ = a;
+}
+
+void MeasureScreenState::_batteryTick() {
+  if (!ble_ || ble_->batteryLevelQueue.empty()) return;
+  batteryLevel_ = ble_->batteryLevelQueue.back();
+  ble_->batteryLevelQueue.clear();
+  const int percent = static_cast<int>(decimal::roundTo(*batteryLevel_ / 5, 0)) * 5;
+  batteryPercent_ = percent;
+  emit batteryPercentChanged();
+}
+
+QString MeasureScreenState::eventCodeFor(double t) {
+  if (!expInfo_) return QStringLiteral("0");
+  const int type = expInfo_->eventType();
+  if (type == kEventTypePresets && presetsDirty_) {
+    parsedPresets_ = parsePresets(expInfo_->eventPresets());
+    presetsDirty_ = false;
+  }
+  return ::eventCodeFor(type, selectedRecordEvent_, parsedPresets_, t);
+}
+
+void MeasureScreenState::drainFileQueues() {
+  _rawRowTick();
+  // Unequal leftovers (none in practice) must not leak into the next run.
+  ppgFileQueue.clear();
+  accFileQueue.clear();
+  gyroFileQueue.clear();
+  magFileQueue.clear();
+}
+
+void MeasureScreenState::closeFiles() {
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+    if (!f->isOpen()) continue;
+    if (!f->flush()) setRecordingError(f->error());
+    f->close();
+  }
+}
+
+void MeasureScreenState::setRecordingError(const QString& text) {
+  if (recordingError_ == text) return;
+  if (!text.isEmpty()) diag(QStringLiteral("recording: ") + text);
+  recordingError_ = text;
+  emit recordingErrorChanged();
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "support/measure_rig.h"
+#include "support/test_support.h"
+
+using testsupport::MeasureRig;
+using testsupport::runSenvix;
+
+namespace {
+
+TEST(RecordCommand, FastTwoMinutesLeaveThreeWellFormedFiles) {
+  QTemporaryDir out;
+  const auto r =
+      runSenvix({"record", "--fast", "--duration", "120", "--out", out.path(), "--sim-hr", "90",
+                 "--seed", "7", "--events", "presets:rest@10-20,task@30-40"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  // A first line, 120 status lines, three paths.
+  ASSERT_EQ(lines.size(), 124) << r.out.toStdString();
+  EXPECT_TRUE(lines[1].startsWith("00:00:01  HR 0.00 bpm  motion ")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[120].startsWith("00:02:00  HR ")) << lines[120].toStdString();
+  ASSERT_TRUE(lines[121].startsWith("raw: " + out.path() + "/Senvix_raw_"));
+  ASSERT_TRUE(lines[122].startsWith("HR: " + out.path() + "/HR_"));
+  ASSERT_TRUE(lines[123].startsWith("HRV: " + out.path() + "/HRV_"));
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
+
+  const QStringList raw = MeasureRig::lines(lines[121].mid(5));
+  ASSERT_EQ(raw.size(), 2 + 120 * 50);
+  EXPECT_TRUE(raw[0].startsWith("Record Time,"));
+  EXPECT_TRUE(raw[1].endsWith(", event"));
+  int presetRows = 0;
+  for (int i = 2; i < raw.size(); ++i) {
+    const QStringList f = raw[i].split(',');
+    ASSERT_EQ(f.size(), 12) << i;
+    EXPECT_EQ(f[0], QString::number((i - 2) * 0.02, 'f', 2)) << i;
+    if (f[11] != "0") ++presetRows;
+  }
+  EXPECT_EQ(presetRows, 2 * 501);  // 10.00-20.00 and 30.00-40.00
+
+  const QStringList hr = MeasureRig::lines(lines[122].mid(4));
+  ASSERT_EQ(hr.size(), 2 + 120);
+  EXPECT_NEAR(hr.last().section(',', 1).toDouble(), 90, 5);
+  const QStringList hrv = MeasureRig::lines(lines[123].mid(5));
+  ASSERT_EQ(hrv.size(), 1 + 120);
+  for (const QString& row : hrv) EXPECT_EQ(row.count(','), 27);
+}
+
+TEST(RecordCommand, BadOptionsAreRefusedWithAReason) {
+  struct Case {
+    QStringList args;
+    QString says;
+  } cases[] = {
+      {{"--duration", "0"}, "--duration"},
+      {{"--duration", "abc"}, "--duration"},
+      {{"--duration"}, "needs a value"},
+      {{"--sensor", "usb"}, "--sensor"},
+      {{"--filter", "maybe"}, "--filter"},
+      {{"--light", "3"}, "--light"},
+      {{"--events", "presets:rest@5"}, "NAME@START-END"},
+      {{"--events", "sometimes"}, "--events"},
+      {{"--sim-hr", "300"}, "--sim-hr"},
+      {{"--sim-hr", "70", "--sim-hr-schedule", "0:70"}, "not both"},
+      {{"--sim-hr-schedule", "x:y"}, "--sim-hr-schedule"},
+      {{"--sim-motion", "5"}, "--sim-motion"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--sensor", "replay:/x.csv", "--seed", "3"}, "--sensor simulated"},
+      {{"--sensor", "ble:Senvix", "--fast"}, "--fast"},
+      {{"--frobnicate"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    const auto r = runSenvix(QStringList{"record"} + c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  const auto help = runSenvix({"record", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option :
+       {"--sensor", "--duration", "--out", "--fast", "--filter", "--light", "--events", "--sim-hr",
+        "--sim-hr-schedule", "--seed", "--sim-motion"}) {
+    EXPECT_TRUE(help.out.contains(option)) << option;
+  }
+}
+
+TEST(RecordCommand, AFolderThatCannotBeMadeIsReportedAfterTheRun) {
+  QTemporaryDir out;
+  QFile blocker(out.path() + "/file");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const auto r = runSenvix({"record", "--fast", "--duration", "3", "--out", blocker.fileName()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("cannot create the recording folder")) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("00:00:03  HR"));
+}
+
+}  // namespace
