@@ -8,6 +8,7 @@
 
 #include "app_main.h"
 #include "command.h"
+#include "core/server_settings.h"
 #include "host_options.h"
 
 std::vector<HostCommand>& hostCommands() {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "senvix_ppg: %s\n", qPrintable(error));
     return 2;
   }
+  serverSettings::setCommandLineServerUrl(options.serverUrl);
   if (options.showHelp) {
     printHelp();
     return 0;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
-#include <vector>
 
 namespace decimal {
 namespace {

@@ -235,6 +235,9 @@ bool FakeResearchServer::start() {
   httplib::Server& svr = *d->server;
   Impl* impl = d.get();
 
+  // Stopping waits for idle keep-alive connections: keep that short.
+  svr.set_keep_alive_timeout(1);
+
   // Every request is logged and may meet a fault first.
   svr.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
     std::optional<FaultSpec> fault;
@@ -574,6 +577,10 @@ bool FakeResearchServer::start() {
   }
   d->stopping = false;
   d->thread = std::thread([impl]() { impl->server->listen_after_bind(); });
+  // A stop() before the server runs would be lost (and the thread would serve forever).
+  for (int i = 0; i < 5000 && !svr.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
