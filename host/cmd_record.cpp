@@ -3,7 +3,6 @@
 // the processor allows.
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -24,6 +23,7 @@
 #include "core/qt_scheduler.h"
 #include "core/virtual_scheduler.h"
 #include "measurement/event_codes.h"
+#include "measurement/headless_run.h"
 #include "measurement/measure_screen_state.h"
 #include "utils.h"
 #include "viewModel/exp_info_viewmodel.h"
@@ -254,46 +254,6 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
   return true;
 }
 
-// Moves the clock (virtual: event by event; real: the event loop) until `done` holds or
-// `limitMs` of the scheduler's time have passed. True when `done` holds.
-class ClockDriver {
- public:
-  ClockDriver(Scheduler& scheduler, VirtualScheduler* virtualClock)
-      : scheduler_(scheduler), virtual_(virtualClock) {}
-
-  bool runUntil(const std::function<bool()>& done, std::int64_t limitMs) {
-    const std::int64_t deadline = scheduler_.elapsedMs() + limitMs;
-    if (virtual_) {
-      int sinceEvents = 0;
-      while (!done()) {
-        const std::int64_t next = virtual_->nextDueMs();
-        if (next < 0 || next > deadline) {
-          virtual_->advanceTo(deadline);
-          return done();
-        }
-        virtual_->runNext();
-        // Posted events (deferred deletes, queued signals) still get their turn.
-        if (++sinceEvents == 2000) {
-          QCoreApplication::processEvents();
-          sinceEvents = 0;
-        }
-      }
-      return true;
-    }
-    QEventLoop loop;
-    const auto poll = scheduler_.every(std::chrono::milliseconds(10), [&] {
-      if (done() || scheduler_.elapsedMs() >= deadline) loop.quit();
-    });
-    if (!done()) loop.exec();
-    scheduler_.cancel(poll);
-    return done();
-  }
-
- private:
-  Scheduler& scheduler_;
-  VirtualScheduler* virtual_;
-};
-
 // Parameters live in the coroutine frame (a capturing lambda's would not).
 QCoro::Task<> awaitInto(QCoro::Task<std::optional<SensorDevice>> task,
                         std::optional<SensorDevice>* out, bool* finished) {
@@ -395,19 +355,10 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       }
       device = found;
     }
-    ble->connectToDevice(*device);
-    const bool linked = clock.runUntil(
-        [&] {
-          return ble->connectionStatus() == BleConnectStatus::connected &&
-                 !ble->discoveredServices().isEmpty();
-        },
-        20000);
-    if (!linked) {
+    if (!connectSensor(*ble, *device, clock)) {
       std::fprintf(stderr, "senvix_ppg record: could not connect to %s\n", qPrintable(sensorText));
       return 1;
     }
-    // The subscriptions follow the discovery one request at a time.
-    clock.runUntil([] { return false; }, 500);
 
     ExpInfoViewModel* exp = registry.put(std::make_unique<ExpInfoViewModel>());
     exp->eventTypeSetter(o.eventType);
@@ -466,7 +417,7 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       if (!o.fast) std::fflush(stdout);
     });
     const std::int64_t durationMs = std::llround(o.duration * 1000);
-    clock.runUntil([] { return false; }, durationMs);
+    clock.runFor(durationMs);
     scheduler->cancel(printer);
 
     state.stopSequence(false);

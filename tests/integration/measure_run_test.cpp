@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "algorithm/decimal.h"
 #include "bluetooth/ble_controller.h"
+#include "bluetooth/simulated_sensor.h"
+#include "measurement/headless_run.h"
 #include "support/measure_rig.h"
 #include "viewModel/exp_info_viewmodel.h"
 #include "viewModel/setting_device_screen_viewmodel.h"
@@ -400,6 +403,52 @@ TEST(MeasureRun, AFolderThatCannotBeMadeLeavesTheRunMeasuringAndSaysWhy) {
   rig.start();
   EXPECT_TRUE(rig.state->recordingError().isEmpty());
   EXPECT_FALSE(rig.state->rawFileName().isEmpty());
+}
+
+// The whole link: frames from the simulated sensor through BleController into the run, and
+// the run's commands arriving at the sensor.
+TEST(MeasureRun, ThroughTheSimulatedSensorLink) {
+  VirtualScheduler clock(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 1)));
+  ClockDriver driver(clock, &clock);
+  SimulatedSensorConfig config;
+  config.seed = 3;
+  config.physiology.hrSchedule = {{0, 72}};
+  SimulatedSensor sensor(clock, config);
+  QTemporaryDir folder;
+  ControllerRegistry registry;
+  BleController* ble = registry.put(std::make_unique<BleController>(&sensor));
+  ASSERT_TRUE(connectSensor(*ble, sensor.device(), driver));
+  {
+    MeasureScreenState state(clock, registry);
+    state.setRecordFolderOverride(folder.path());
+    state.startSequence();
+    ASSERT_TRUE(driver.runUntil([&] { return state.isRunActive(); }, 1000));
+    EXPECT_TRUE(sensor.ppgEnabled());
+    driver.runFor(9900);
+    EXPECT_EQ(state.heartRate(), 0.0);
+    driver.runFor(100);
+    // The first window's rate; how close the rates come is measured by senvix_hr_accuracy.
+    EXPECT_GT(state.heartRate(), 40.0);
+    driver.runFor(5000);
+    state.stopSequence(false);
+    driver.runUntil([&] { return !state.isRunActive(); }, 1000);
+    driver.runFor(200);  // the last write is still on its way
+    EXPECT_FALSE(sensor.ppgEnabled());
+    EXPECT_EQ(state.rawRowCount(), 15 * 50);
+
+    QStringList sent = sensor.receivedCommands();
+    ASSERT_GE(sent.size(), 6);
+    EXPECT_EQ(sent.mid(0, 3),
+              (QStringList{"set PPG_BRIGHTNESS 255", "set ppg_enable 1", "SET TIME 14:25"}));
+    EXPECT_EQ(sent.mid(sent.size() - 3),
+              (QStringList{"SET BPM 0", "set ppg_enable 0", "SET BPM 0"}));
+    // One heart rate a second from the analysis: 0 during the warm-up, then the rate.
+    const QStringList bpm = sent.mid(3, sent.size() - 6);
+    ASSERT_EQ(bpm.size(), 15);
+    EXPECT_EQ(bpm.count("SET BPM 0"), 9);
+    EXPECT_EQ(bpm.indexOf(QRegularExpression("SET BPM [1-9][0-9]*")), 9);
+  }
+  registry.clear();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "bluetooth/ble_controller.h"
+#include "service/database_helper.h"
 #include "viewModel/exp_info_viewmodel.h"
 
 namespace testsupport {
@@ -21,11 +22,16 @@ SignalAt restingPulse(double bpm) {
   };
 }
 
-MeasureRig::MeasureRig(QDateTime startTime) : scheduler(std::move(startTime)) {
+MeasureRig::MeasureRig(QDateTime startTime, bool withState) : scheduler(std::move(startTime)) {
   // The catalogue of these runs lives and dies with the test.
   qputenv("SENVIX_DATA_DIR", folder.path().toUtf8());
+  DatabaseHelper::closeConnection();
   ble = registry.put(std::make_unique<BleController>());
   exp = registry.put(std::make_unique<ExpInfoViewModel>());
+  if (withState) makeState();
+}
+
+void MeasureRig::makeState() {
   state = std::make_unique<MeasureScreenState>(scheduler, registry);
   state->setRecordFolderOverride(folder.path());
   QObject::connect(state.get(), &MeasureScreenState::sensorCommand, [this](const QString& text) {
@@ -36,6 +42,8 @@ MeasureRig::MeasureRig(QDateTime startTime) : scheduler(std::move(startTime)) {
 MeasureRig::~MeasureRig() {
   state.reset();
   registry.clear();
+  DatabaseHelper::closeConnection();
+  qunsetenv("SENVIX_DATA_DIR");
 }
 
 void MeasureRig::feed(int perSecond, SignalAt signal) {

@@ -33,7 +33,11 @@ SignalAt restingPulse(double bpm = 72);
 
 class MeasureRig {
  public:
-  explicit MeasureRig(QDateTime startTime = QDateTime(QDate(2024, 3, 5), QTime(14, 25, 1)));
+  // Without `withState` the screen state is made later by makeState(), after the test has
+  // registered what it should find (a signed-in user).
+  explicit MeasureRig(QDateTime startTime = QDateTime(QDate(2024, 3, 5), QTime(14, 25, 1)),
+                      bool withState = true);
+  void makeState();
   ~MeasureRig();
 
   // Pushes `perSecond` frames a second into the sensor queues from now on.
