@@ -205,9 +205,9 @@ QCoro::Task<QList<User>> DataSourceUser::refreshAccessToken(QString refresh) {
       const QJsonObject body = decodeObject(r.body, "refresh answer");
       const QString access = requiredText(body, "access");
       const QString newRefresh = requiredText(body, "refresh");
-      const User user = requiredUser(body);
+      // The old refresh token is spent: keep the new pair even if the user data is unusable.
       tokenService::saveTokens(access, newRefresh);
-      co_return QList<User>{user};
+      co_return QList<User>{requiredUser(body)};
     } catch (const ServerError& e) {
       diag(QStringLiteral("refresh response catch :::::: ") + e.message());
       throw;

@@ -288,3 +288,23 @@ TEST_F(AccountTest, TokensNeverReachDiagnosticLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The account controller goes away while its sign-in waits for the server: the call ends with
+// an error and nothing touches the removed controller.
+TEST_F(AccountTest, ControllerRemovedDuringACallIsNotTouched) {
+  server_->addFault({fakeserver::Fault::Delay, {}, 1, 0, {}, std::chrono::milliseconds(400)});
+  QCoro::Task<QList<User>> call =
+      users_->getUser(QStringLiteral("kim"), QStringLiteral("pass-word-1"));
+  ASSERT_TRUE(ControllerRegistry::instance().remove<UserViewModel>());
+  users_ = nullptr;
+  try {
+    testsupport::wait(std::move(call));
+    FAIL() << "the call should end with an error";
+  } catch (const ServerError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("error"));
+  }
+}
+
+}  // namespace

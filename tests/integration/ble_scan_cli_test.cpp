@@ -6,7 +6,9 @@ namespace {
 
 using testsupport::CliRun;
 
-CliRun senvix(const QStringList& args) { return testsupport::runSenvix(args, 30000); }
+CliRun senvix(const QStringList& args) {
+  return testsupport::runSenvix(args, 30000);
+}
 
 TEST(ScanCommand, SimulateListsTheSimulatedSensor) {
   for (const QStringList& args : {QStringList{"scan", "--simulate", "--seconds", "0.5"},

@@ -295,9 +295,9 @@ TEST_F(ExpTest, UploadSendsFieldsInOrderAndTheBytes) {
   bare.eventCount.reset();
   wait(exp_->upload(bare, [] {}));
   names.clear();
-  for (const auto& p : server_->requests(QStringLiteral("/data_connection/uploadFile/"))[0].parts) {
-    names << p.name;
-  }
+  const auto bareSent = server_->requests(QStringLiteral("/data_connection/uploadFile/"));
+  ASSERT_EQ(bareSent.size(), 1);
+  for (const auto& p : bareSent[0].parts) names << p.name;
   EXPECT_EQ(names, (QStringList{"expId", "eventLabel", "metaValue", "dataFile"}));
 }
 

@@ -52,7 +52,8 @@ TEST(KeyStore, TokensLiveInTheKeyStore) {
   readEntry(QStringLiteral("access_token"), &error);
   EXPECT_EQ(error, QKeychain::EntryNotFound);
   EXPECT_EQ(wait(tokenService::getTokens()).value(QStringLiteral("refresh_token")), QString());
-  for (const QString& l : lines) EXPECT_FALSE(l.contains(QStringLiteral("secret"))) << l.toStdString();
+  for (const QString& l : lines)
+    EXPECT_FALSE(l.contains(QStringLiteral("secret"))) << l.toStdString();
   setDiagSink({});
 }
 
