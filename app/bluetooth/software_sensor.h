@@ -23,6 +23,13 @@ struct SoftwarePeripheral {
   double burstMinSeconds = 0.030;
   double burstMaxSeconds = 0.050;
   std::uint64_t seed = 1;
+
+  static SoftwarePeripheral named(QString name, QString deviceId) {
+    SoftwarePeripheral p;
+    p.name = std::move(name);
+    p.deviceId = std::move(deviceId);
+    return p;
+  }
 };
 
 class SoftwareSensor : public BleCentral {
