@@ -174,6 +174,7 @@ QCoro::Task<> BleController::discoverServices(QString deviceId) {
         if (!self) co_return;
       }
     }
+    emit servicesReady(deviceId);
   } catch (const std::exception& e) {
     if (self) diag(QStringLiteral("DiscoverServices Error: ") + errorText(e));
   }

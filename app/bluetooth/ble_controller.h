@@ -93,6 +93,8 @@ class BleController : public QObject, public Controller {
   void selectedDeviceChanged();
   void connectionStatusChanged(BleConnectStatus status);
   void discoveredServicesChanged();
+  // Discovery and every subscription of `deviceId` succeeded: notifications will flow.
+  void servicesReady(const QString& deviceId);
   void refreshRequested(const QString& id);
 
  private:

@@ -151,7 +151,19 @@ void QtBleCentral::setAdapterState(BleAdapterState state) {
   emit adapterStateChanged(state);
 }
 
+void QtBleCentral::watchAdapter() {
+  if (localDevice_ || QBluetoothLocalDevice::allDevices().isEmpty()) return;
+  localDevice_ = new QBluetoothLocalDevice(this);
+  connect(localDevice_, &QBluetoothLocalDevice::hostModeStateChanged, this,
+          [this](QBluetoothLocalDevice::HostMode mode) {
+            setAdapterState(mode == QBluetoothLocalDevice::HostPoweredOff
+                                ? BleAdapterState::poweredOff
+                                : BleAdapterState::poweredOn);
+          });
+}
+
 QCoro::Task<> QtBleCentral::startScan(QStringList serviceUuids) {
+  watchAdapter();
   scanFilter_.clear();
   for (const QString& u : serviceUuids) scanFilter_.append(u.toLower());
   if (!agent_) {
@@ -170,11 +182,14 @@ QCoro::Task<> QtBleCentral::startScan(QStringList serviceUuids) {
               } else if (e == QBluetoothDeviceDiscoveryAgent::PoweredOffError) {
                 setAdapterState(BleAdapterState::poweredOff);
               }
-              if (agent_->isActive()) diag(QStringLiteral("Scan error: ") + agent_->errorString());
+              // A failure inside start() is thrown to the caller; later ones are only logged.
+              if (!scanStarting_) diag(QStringLiteral("Scan error: ") + agent_->errorString());
             });
   }
   if (agent_->isActive()) co_return;
+  scanStarting_ = true;
   agent_->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+  scanStarting_ = false;
   // A missing or switched-off adapter is reported from within start().
   if (agent_->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
     const QString error = agent_->errorString();
@@ -310,7 +325,8 @@ QCoro::Task<QList<GattService>> QtBleCentral::discoverServices(QString deviceId)
   if (!l) throw BleError(QStringLiteral("Device %1 is not connected").arg(deviceId));
   QPointer<QLowEnergyController> controller = l->controller;
   QPointer<QtBleCentral> self(this);
-  {
+  // The platform discovers once per connection; a repeated discovery reuses its results.
+  if (controller->state() != QLowEnergyController::DiscoveredState) {
     Completion done;
     auto context = std::make_unique<QObject>();
     connect(controller, &QLowEnergyController::discoveryFinished, context.get(),
@@ -328,33 +344,40 @@ QCoro::Task<QList<GattService>> QtBleCentral::discoverServices(QString deviceId)
   if (!self || !controller) throw BleError(QStringLiteral("Disconnected"));
 
   QList<GattService> result;
-  for (const QBluetoothUuid& uuid : controller->services()) {
-    QLowEnergyService* s = controller->createServiceObject(uuid, this);
-    if (!s) continue;
+  const QList<QBluetoothUuid> uuids = controller->services();
+  for (const QBluetoothUuid& uuid : uuids) {
+    Link* l2 = self->link(deviceId);
+    if (!l2 || !controller) throw BleError(QStringLiteral("Disconnected"));
     const QString key = uuidText(uuid).toLower();
-    if (Link* l2 = self->link(deviceId)) l2->services.insert(key, s);
-    connect(s, &QLowEnergyService::characteristicChanged, this,
-            [this, deviceId](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-              emit valueChanged(deviceId, uuidText(c.uuid()), value);
-            });
-    Completion done;
-    auto context = std::make_unique<QObject>();
-    connect(s, &QLowEnergyService::stateChanged, context.get(),
-            [done](QLowEnergyService::ServiceState st) mutable {
-              if (st == QLowEnergyService::RemoteServiceDiscovered) done.resolve();
-            });
-    connect(s, &QLowEnergyService::errorOccurred, context.get(),
-            [done](QLowEnergyService::ServiceError e) mutable { done.fail(enumName(e)); });
-    QPointer<QLowEnergyService> sg(s);
-    s->discoverDetails();
-    {
+    QPointer<QLowEnergyService> s = l2->services.value(key);
+    if (!s) {
+      s = controller->createServiceObject(uuid, this);
+      if (!s) continue;
+      l2->services.insert(key, s);
+      connect(s, &QLowEnergyService::characteristicChanged, this,
+              [this, deviceId](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                emit valueChanged(deviceId, uuidText(c.uuid()), value);
+              });
+    }
+    if (s->state() != QLowEnergyService::RemoteServiceDiscovered) {
+      Completion done;
+      auto context = std::make_unique<QObject>();
+      connect(s, &QLowEnergyService::stateChanged, context.get(),
+              [done](QLowEnergyService::ServiceState st) mutable {
+                if (st == QLowEnergyService::RemoteServiceDiscovered) done.resolve();
+              });
+      connect(s, &QLowEnergyService::errorOccurred, context.get(),
+              [done](QLowEnergyService::ServiceError e) mutable { done.fail(enumName(e)); });
+      connect(s, &QObject::destroyed, context.get(),
+              [done]() mutable { done.fail(QStringLiteral("Disconnected")); });
+      s->discoverDetails();
       TimeoutGuard timeout(scheduler_, kDiscoveryTimeout, done,
                            QStringLiteral("Discovery of service %1").arg(key));
       co_await done;
     }
-    if (!self || !sg) throw BleError(QStringLiteral("Disconnected"));
+    if (!self || !s) throw BleError(QStringLiteral("Disconnected"));
     GattService gs{uuidText(uuid), {}};
-    for (const QLowEnergyCharacteristic& c : sg->characteristics()) {
+    for (const QLowEnergyCharacteristic& c : s->characteristics()) {
       gs.characteristics.append(
           GattCharacteristic{uuidText(c.uuid()), propertiesOf(c.properties())});
     }

@@ -11,6 +11,7 @@
 
 class QBluetoothDeviceDiscoveryAgent;
 #include <QBluetoothDeviceInfo>
+class QBluetoothLocalDevice;
 class QLowEnergyController;
 class QLowEnergyService;
 
@@ -43,6 +44,8 @@ class QtBleCentral final : public BleCentral {
   };
 
   void onDeviceReport(const QBluetoothDeviceInfo& info);
+  // Follows the adapter being switched on and off (the availability callback).
+  void watchAdapter();
   void setAdapterState(BleAdapterState state);
   Link* link(const QString& deviceId);
   QLowEnergyService* service(const QString& deviceId, const QString& serviceUuid);
@@ -50,7 +53,9 @@ class QtBleCentral final : public BleCentral {
 
   Scheduler& scheduler_;
   QBluetoothDeviceDiscoveryAgent* agent_ = nullptr;
+  QBluetoothLocalDevice* localDevice_ = nullptr;
   QStringList scanFilter_;  // lower case
+  bool scanStarting_ = false;
   QHash<QString, QBluetoothDeviceInfo> seen_;
   QHash<QString, Link> links_;
   mutable BleAdapterState adapterState_ = BleAdapterState::unknown;

@@ -118,18 +118,9 @@ PpgCounts toPpgCounts(const std::vector<double>& ppg) {
   return out;
 }
 
-namespace {
-SoftwarePeripheral peripheralOf(const ReplayOptions& o) {
-  SoftwarePeripheral p;
-  p.name = o.name;
-  p.deviceId = o.deviceId;
-  return p;
-}
-}  // namespace
-
 ReplaySensor::ReplaySensor(Scheduler& scheduler, ReplayRecording recording, ReplayOptions options,
                            QObject* parent)
-    : SoftwareSensor(scheduler, peripheralOf(options), parent),
+    : SoftwareSensor(scheduler, SoftwarePeripheral::named(options.name, options.deviceId), parent),
       recording_(std::move(recording)),
       options_(std::move(options)),
       counts_(toPpgCounts(recording_.ppg)) {

@@ -74,9 +74,7 @@ bool parseMotionEpisodes(const QString& text, std::vector<MotionEpisode>* episod
 
 namespace {
 SoftwarePeripheral peripheralOf(const SimulatedSensorConfig& c) {
-  SoftwarePeripheral p;
-  p.name = c.name;
-  p.deviceId = c.deviceId;
+  SoftwarePeripheral p = SoftwarePeripheral::named(c.name, c.deviceId);
   p.connectDelaySeconds = c.connectDelaySeconds;
   p.seed = c.seed;
   return p;

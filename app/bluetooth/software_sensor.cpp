@@ -179,6 +179,8 @@ QCoro::Task<> SoftwareSensor::writeValue(QString deviceId, QString serviceUuid,
 
 void SoftwareSensor::handleCommandLine(const QString& line) {
   receivedCommands_.append(line);
+  // A long run gets a heart rate every second: keep the newest lines only.
+  if (receivedCommands_.size() > kMaxReceivedCommands) receivedCommands_.removeFirst();
   const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (words.size() < 3 || words[0].compare(QLatin1String("set"), Qt::CaseInsensitive) != 0) return;
   const QString key = words[1].toLower();

@@ -23,6 +23,13 @@ struct SoftwarePeripheral {
   double burstMinSeconds = 0.030;
   double burstMaxSeconds = 0.050;
   std::uint64_t seed = 1;
+
+  static SoftwarePeripheral named(QString name, QString deviceId) {
+    SoftwarePeripheral p;
+    p.name = std::move(name);
+    p.deviceId = std::move(deviceId);
+    return p;
+  }
 };
 
 class SoftwareSensor : public BleCentral {
@@ -48,7 +55,9 @@ class SoftwareSensor : public BleCentral {
   bool isSubscribed(const QString& characteristicUuid) const;
   bool ppgEnabled() const { return ppgEnabled_; }
   int brightness() const { return brightness_; }
-  // Every command line received, in order, trimmed ("set ppg_enable 1", "SET BPM 72", ...).
+  // Every command line received, in order, trimmed ("set ppg_enable 1", "SET BPM 72", ...);
+  // the newest kMaxReceivedCommands of them.
+  static constexpr qsizetype kMaxReceivedCommands = 4096;
   const QStringList& receivedCommands() const { return receivedCommands_; }
   // The last "SET BPM n" and "SET TIME h:m" arguments, as sent.
   const std::optional<QString>& lastBpmCommand() const { return lastBpm_; }

@@ -717,10 +717,9 @@ QByteArray FakeResearchServer::uploadedFile(qint64 expId, const QString& fileNam
   return f == it->second.files.end() ? QByteArray{} : f->second;
 }
 
-void FakeResearchServer::addDemoData() {
+void FakeResearchServer::addDemoData(const QString& password) {
   if (!hasAccount(QStringLiteral("demo"))) {
-    addAccount(QStringLiteral("demo"), QStringLiteral("senvix-demo"),
-               QStringLiteral("demo@senvix.example"), true);
+    addAccount(QStringLiteral("demo"), password, QStringLiteral("demo@senvix.example"), true);
   }
   addExperiment(QStringLiteral("demo"), QStringLiteral("데모 실험"),
                 {{QStringLiteral("0"), QStringLiteral("이벤트 없음")},

@@ -105,8 +105,8 @@ class FakeResearchServer {
   // Bytes of an uploaded file, by experiment and name.
   QByteArray uploadedFile(qint64 expId, const QString& fileName) const;
 
-  // The demo data: account "demo" / "senvix-demo" (e-mail confirmed) owning "데모 실험".
-  void addDemoData();
+  // The demo data: account "demo" (e-mail confirmed, password `password`) owning "데모 실험".
+  void addDemoData(const QString& password = QStringLiteral("senvix-demo"));
 
   // --- faults and observation -----------------------------------------------------------------
   void addFault(const FaultSpec& fault);

@@ -120,7 +120,10 @@ TEST_F(BleControllerTest, FailedConnectionIsLoggedAndLeavesStatusDisconnected) {
 }
 
 TEST_F(BleControllerTest, DiscoverySubscribesNotifyingMappedCharacteristicsOneAtATime) {
+  QSignalSpy ready(&ble, &BleController::servicesReady);
   connectAndDiscover();
+  ASSERT_EQ(ready.count(), 1);
+  EXPECT_EQ(ready[0][0].toString(), QStringLiteral("S1"));
   EXPECT_EQ(ble.connectionStatus(), BleConnectStatus::connected);
   EXPECT_EQ(ble.discoveredServices().size(), 4);
   // Service and characteristic UUIDs go to the platform as it reported them. Not subscribed:
@@ -150,11 +153,13 @@ TEST_F(BleControllerTest, DiscoverySubscribesNotifyingMappedCharacteristicsOneAt
 }
 
 TEST_F(BleControllerTest, FirstSubscriptionFailureEndsDiscovery) {
+  QSignalSpy ready(&ble, &BleController::servicesReady);
   central.failures.insert(QStringLiteral("notify 00001100-0000-1000-8000-00805f9b34fb"),
                           QStringLiteral("CCCD write failed"));
   connectAndDiscover();
   EXPECT_TRUE(diag.contains(QStringLiteral("DiscoverServices Error: CCCD write failed")));
   EXPECT_TRUE(logWith(QStringLiteral("begin notify 0000180F")).isEmpty());
+  EXPECT_EQ(ready.count(), 0);
   EXPECT_EQ(ble.connectionStatus(), BleConnectStatus::connected);
 
   central.failures.clear();

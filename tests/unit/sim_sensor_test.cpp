@@ -393,3 +393,46 @@ TEST(FrameEncoder, HalfPrecisionRoundTripsThroughTheDecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The software sensor refuses what a real peripheral refuses, so controller faults show up.
+TEST(SimulatedSensor, RefusesRequestsARealPeripheralWouldRefuse) {
+  VirtualScheduler scheduler;
+  SimulatedSensor sim(scheduler);
+  const QString id = QStringLiteral("SIM-0001");
+  const QString uart = QStringLiteral("6e400001-b5a3-f393-e0a9-e50e24dcca9e");
+  auto failure = [&](QCoro::Task<> task) {
+    auto error = std::make_shared<QString>();
+    [](QCoro::Task<> t, std::shared_ptr<QString> out) -> QCoro::Task<> {
+      try {
+        co_await std::move(t);
+        *out = QStringLiteral("(succeeded)");
+      } catch (const BleError& e) {
+        *out = e.message();
+      }
+    }(std::move(task), error);
+    scheduler.advance(1s);
+    return *error;
+  };
+  EXPECT_EQ(failure(sim.connectDevice(QStringLiteral("OTHER"))),
+            QStringLiteral("Device OTHER not found"));
+  EXPECT_EQ(failure(sim.writeValue(id, uart, QStringLiteral("6e400002-b5a3-f393-e0a9-e50e24dcca9e"),
+                                   "x")),
+            QStringLiteral("Device SIM-0001 is not connected"));
+  EXPECT_EQ(failure(sim.connectDevice(id)), QStringLiteral("(succeeded)"));
+  EXPECT_EQ(failure(sim.writeValue(id, uart, QStringLiteral("6e400003-b5a3-f393-e0a9-e50e24dcca9e"),
+                                   "x")),
+            QStringLiteral("Write not permitted on 6e400003-b5a3-f393-e0a9-e50e24dcca9e"));
+  EXPECT_EQ(
+      failure(sim.setNotifiable(id, uart, QStringLiteral("6E400002-B5A3-F393-E0A9-E50E24DCCA9E"))),
+      QStringLiteral("Characteristic 6E400002-B5A3-F393-E0A9-E50E24DCCA9E does not notify"));
+  EXPECT_EQ(failure(sim.setNotifiable(id, QStringLiteral("0000180F-0000-1000-8000-00805F9B34FB"),
+                                      QStringLiteral("00002a19-0000-1000-8000-00805f9b34fb"))),
+            QStringLiteral("(succeeded)"));
+  EXPECT_TRUE(sim.isSubscribed(QStringLiteral("00002A19-0000-1000-8000-00805F9B34FB")));
+  sim.dropConnection(QStringLiteral("gone"));
+  EXPECT_FALSE(sim.isSubscribed(QStringLiteral("00002a19-0000-1000-8000-00805f9b34fb")));
+}
+
+}  // namespace

@@ -20,13 +20,15 @@ void onSignal(int) {
 
 void printHelp() {
   QTextStream out(stdout);
-  out << "Usage: senvix_research_server [--port N] [--demo] [--tls CERT KEY] [--storage DIR]\n\n"
+  out << "Usage: senvix_research_server [--port N] [--demo [--demo-password P]] [--tls CERT KEY]\n"
+         "                              [--storage DIR] [--access-lifetime S]\n\n"
          "Serves the research server interface on 127.0.0.1 (plain HTTP unless --tls).\n\n"
          "Options:\n"
          "  --port N          port to listen on (default 8000; 0 picks a free one)\n"
          "  --demo            add the demo account \"demo\" / \"senvix-demo\" (e-mail confirmed)\n"
          "                    with the experiment \"데모 실험\" (labels 0 이벤트 없음, 1 휴식, 2 "
          "과제)\n"
+         "  --demo-password P the demo account's password instead of \"senvix-demo\"\n"
          "  --tls CERT KEY    serve HTTPS with this PEM certificate and key\n"
          "  --storage DIR     keep uploaded files in DIR (default: in memory)\n"
          "  --access-lifetime S  seconds an access token stays valid (default 300)\n"
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   fakeserver::Options options;
   options.port = 8000;
   bool demo = false;
+  QString demoPassword = QStringLiteral("senvix-demo");
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     auto value = [&](QString* out) {
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == QLatin1String("--demo")) {
       demo = true;
+    } else if (a == QLatin1String("--demo-password")) {
+      if (!value(&demoPassword) || demoPassword.isEmpty()) return 2;
     } else if (a == QLatin1String("--port")) {
       bool ok = false;
       if (!value(&v)) return 2;
@@ -91,14 +96,14 @@ int main(int argc, char** argv) {
   }
 
   fakeserver::FakeResearchServer server(options);
-  if (demo) server.addDemoData();
+  if (demo) server.addDemoData(demoPassword);
   if (!server.start()) {
     std::fprintf(stderr, "senvix_research_server: cannot serve on 127.0.0.1:%d%s\n", options.port,
                  options.certPath.isEmpty() ? "" : " (check the certificate and key)");
     return 1;
   }
   std::printf("senvix_research_server: serving %s%s\n", qPrintable(server.baseUrl()),
-              demo ? " (demo account demo / senvix-demo)" : "");
+              demo ? " (demo account \"demo\")" : "");
   std::fflush(stdout);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
