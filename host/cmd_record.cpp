@@ -398,6 +398,11 @@ int runRecord(const QStringList& args, int argc, char** argv) {
     std::printf("Recording %s s from %s%s...\n", qPrintable(QString::number(o.duration)),
                 qPrintable(sensorText), o.fast ? " on the virtual clock" : "");
     std::fflush(stdout);
+    if (o.eventType == kEventTypeManual && o.fast) {
+      std::printf(
+          "Manual events are marked in real time; on the virtual clock every row "
+          "carries 0.\n");
+    }
     state.startSequence();
     if (!clock.runUntil([&] { return state.isRunActive(); }, 5000)) {
       std::fprintf(stderr, "senvix_ppg record: the run did not start\n");

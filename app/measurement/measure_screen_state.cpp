@@ -38,8 +38,21 @@ MeasureScreenState::MeasureScreenState(Scheduler& scheduler, ControllerRegistry&
             [this] { presetsDirty_ = true; });
   }
   _takeCatalogueCollaborators();
+  // The start/stop control reads isInfoComplete: keep it current as the choices change.
+  if (expInfo_) {
+    for (auto signal :
+         {&ExpInfoViewModel::selectedExpIdChanged, &ExpInfoViewModel::selectedExpTitleChanged,
+          &ExpInfoViewModel::selectedEventListChanged}) {
+      connect(expInfo_, signal, this, &MeasureScreenState::recomputeInfoComplete);
+    }
+  }
+  if (participant_) {
+    connect(participant_, &ParticipantInfoViewModel::participantIdChanged, this,
+            &MeasureScreenState::recomputeInfoComplete);
+  }
   lastTimeSync_ = scheduler_.now();
   initState();
+  recomputeInfoComplete();
 }
 
 MeasureScreenState::~MeasureScreenState() {
@@ -47,6 +60,8 @@ MeasureScreenState::~MeasureScreenState() {
   scheduler_.cancel(clockTimer_);
   _stopTimer();
   closeFiles();
+  // A state discarded during a run must not leave the tabs locked.
+  if (phase_ != Phase::Idle) setMeasuring(false);
 }
 
 void MeasureScreenState::initState() {

@@ -58,7 +58,9 @@ TEST_F(MeasureCatalogue, ASignedInRunEndsWithItsRow) {
   signIn(rig);
   rig.makeState();
   EXPECT_EQ(rig.state->currentUserId(), userId_);
+  EXPECT_FALSE(rig.state->isInfoComplete());
   chooseExperimentAndParticipant(rig, "P-01");
+  EXPECT_TRUE(rig.state->isInfoComplete());
 
   EXPECT_EQ(rig.state->pressStartStop(), MeasureScreenState::ControlAction::Started);
   rig.advance(0.15);

@@ -405,6 +405,27 @@ TEST(MeasureRun, AFolderThatCannotBeMadeLeavesTheRunMeasuringAndSaysWhy) {
   EXPECT_FALSE(rig.state->rawFileName().isEmpty());
 }
 
+TEST(MeasureRun, AStateDiscardedDuringARunLeavesNothingBehind) {
+  MeasureRig rig;
+  rig.feed(50, testsupport::restingPulse());
+  rig.state->startSequence();
+  rig.advance(0.06);
+  rig.state.reset();  // while the start waits
+  rig.advance(1.0);
+  EXPECT_FALSE(rig.ble->isMeasuring());
+  EXPECT_EQ(rig.scheduler.pendingCount(), 1u);  // the feed
+
+  rig.makeState();
+  rig.start();
+  rig.advance(2.0);
+  const QString raw = rig.state->rawFilePath();
+  rig.state.reset();  // during the run
+  EXPECT_FALSE(rig.ble->isMeasuring());
+  rig.advance(5.0);
+  EXPECT_EQ(rig.scheduler.pendingCount(), 1u);
+  EXPECT_EQ(rawRows(raw).size(), 100);
+}
+
 // The whole link: frames from the simulated sensor through BleController into the run, and
 // the run's commands arriving at the sensor.
 TEST(MeasureRun, ThroughTheSimulatedSensorLink) {

@@ -32,10 +32,12 @@ struct Scenario {
 
 struct Result {
   int rows = 0;
-  double maeSet = 0;    // against the set rate
-  double maeBeat = 0;   // against the beat-interval rate
-  double maxError = 0;  // against the set rate
-  int zeroRows = 0;     // rows after the warm-up without a heart rate
+  double maeSet = 0;         // against the set rate
+  double maeBeat = 0;        // against the beat-interval rate
+  double maxError = 0;       // against the set rate
+  int zeroRows = 0;          // rows after the warm-up without a heart rate
+  double maeLastMinute = 0;  // against the set rate, the run's last 60 s
+  int lastMinuteRows = 0;
 };
 
 Result measure(const Scenario& sc, double duration, std::uint64_t seed, double warmup) {
@@ -77,12 +79,17 @@ Result measure(const Scenario& sc, double duration, std::uint64_t seed, double w
       r.maeSet += std::fabs(bpm - set);
       r.maeBeat += std::fabs(bpm - beat);
       r.maxError = std::max(r.maxError, std::fabs(bpm - set));
+      if (t >= duration - 60) {
+        r.maeLastMinute += std::fabs(bpm - set);
+        ++r.lastMinuteRows;
+      }
     }
   }
   if (r.rows > 0) {
     r.maeSet /= r.rows;
     r.maeBeat /= r.rows;
   }
+  if (r.lastMinuteRows > 0) r.maeLastMinute /= r.lastMinuteRows;
   return r;
 }
 
@@ -125,12 +132,13 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(seed), qPrintable(fixed(warmup, 0)));
   std::printf(
       "| scenario | rows | MAE vs set rate (bpm) | MAE vs beat rate (bpm) | max error "
-      "(bpm) | rows at 0 |\n|---|---|---|---|---|---|\n");
+      "(bpm) | MAE last 60 s (bpm) | rows at 0 |\n|---|---|---|---|---|---|---|\n");
   for (const Scenario& sc : scenarios) {
     const Result r = measure(sc, duration, seed, warmup);
-    std::printf("| %s | %d | %s | %s | %s | %d |\n", qPrintable(sc.name), r.rows,
+    std::printf("| %s | %d | %s | %s | %s | %s | %d |\n", qPrintable(sc.name), r.rows,
                 qPrintable(fixed(r.maeSet, 2)), qPrintable(fixed(r.maeBeat, 2)),
-                qPrintable(fixed(r.maxError, 1)), r.zeroRows);
+                qPrintable(fixed(r.maxError, 1)), qPrintable(fixed(r.maeLastMinute, 2)),
+                r.zeroRows);
     std::fflush(stdout);
   }
   return 0;
