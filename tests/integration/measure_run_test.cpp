@@ -323,6 +323,26 @@ TEST(MeasureRun, ChartsCatchUpWhenTooManyValuesWait) {
   EXPECT_EQ(rig.state->ppgChartData().last().elapsedTime, 1.08);
 }
 
+TEST(MeasureRun, WithConditioningOffTheChartShowsDecibelsOfTheReading) {
+  MeasureRig rig;
+  rig.start();
+  rig.state->pressFilterButton();
+  EXPECT_FALSE(rig.state->isFilterOn());
+  ASSERT_EQ(rig.state->ppgChartQueue.size(), 50u);
+  EXPECT_EQ(rig.state->accChartQueue.size(), 50u);
+  rig.state->ppgChartQueue.assign({256, 512, 9, 10, 1000});
+  for (auto* q :
+       {&rig.state->accChartQueue, &rig.state->gyroChartQueue, &rig.state->magChartQueue}) {
+    q->assign(5, Triple{});
+  }
+  rig.state->_graphTick();
+  QList<double> y;
+  for (qsizetype i = 95; i < 100; ++i) y << rig.state->ppgChartData()[i].value;
+  EXPECT_EQ(y, (QList<double>{0.0, 13.8629, 0.0, -64.8518, 27.2516}));
+  rig.state->pressFilterButton();
+  EXPECT_TRUE(rig.state->isFilterOn());
+}
+
 TEST(MeasureRun, BatteryLevelIsRoundedToFivePercentEveryTenSeconds) {
   struct Case {
     double level;

@@ -85,6 +85,36 @@ TEST(RecordCommand, BadOptionsAreRefusedWithAReason) {
   }
 }
 
+TEST(RecordCommand, ReplaysARecordedCsv) {
+  QTemporaryDir out;
+  QFile csv(out.filePath("pulse.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write("time,ppg\n");
+  for (int i = 0; i < 50 * 8; ++i) {
+    csv.write(QByteArray::number(i * 0.02, 'f', 2) + ',' + QByteArray::number(30000 + i % 40) +
+              '\n');
+  }
+  csv.close();
+  const auto r = runSenvix({"record", "--fast", "--sensor", "replay:" + csv.fileName(),
+                            "--duration", "5", "--filter", "off", "--out", out.filePath("rec")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString rawPath = r.out.section("raw: ", 1).section('\n', 0, 0);
+  const QStringList raw = MeasureRig::lines(rawPath);
+  ASSERT_EQ(raw.size(), 2 + 250);
+  EXPECT_TRUE(raw[2 + 100].section(',', 1, 1).startsWith("300"));  // the readings themselves
+
+  const auto missing = runSenvix({"record", "--sensor", "replay:" + out.filePath("none.csv")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_FALSE(missing.err.isEmpty());
+}
+
+TEST(RecordCommand, ARealSensorNeedsAnAdapter) {
+  const auto r = runSenvix({"record", "--sensor", "ble:Senvix", "--duration", "1"});
+  if (r.exitCode == 0) GTEST_SKIP() << "this machine has a Bluetooth adapter and a sensor";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(r.err.isEmpty());
+}
+
 TEST(RecordCommand, AFolderThatCannotBeMadeIsReportedAfterTheRun) {
   QTemporaryDir out;
   QFile blocker(out.path() + "/file");
