@@ -1,22 +1,47 @@
 // senvix_ppg screenshots --out DIR: renders every screen in its telling states, offscreen, into
-// PNG files named after the screen and the state.
+// PNG files named after the screen and the state. The simulated sensor runs on a virtual
+// clock; the signed-in states sign in to a local research server started for the purpose.
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
+#include "bluetooth/ble_controller.h"
+#include "bluetooth/sensor_central.h"
+#include "bluetooth/simulated_sensor.h"
 #include "command.h"
 #include "core/controller_registry.h"
+#include "core/server_settings.h"
 #include "core/virtual_scheduler.h"
-#include "view/navigator.h"
+#include "measurement/measure_screen_state.h"
+#include "service/token_service.h"
+#include "view/bluetooth_search_result.h"
+#include "view/bluetooth_start.h"
+#include "view/contents_frame.h"
+#include "view/measure_charts.h"
+#include "view/my_app.h"
 #include "view/setting_device_screens.h"
 #include "view/setting_general_screens.h"
+#include "view/sign_in.h"
+#include "view/tab_measure.h"
 #include "view/tab_settings.h"
-#include "view/theme.h"
+#include "viewModel/exp_info_viewmodel.h"
+#include "viewModel/exp_participant_info_viewmodel.h"
+#include "viewModel/user_viewmodel.h"
 
 using namespace std::chrono_literals;
 
@@ -28,30 +53,34 @@ class Shooter {
       : dir_(dir), window_(window), scheduler_(scheduler) {}
 
   // Lets layouts, deferred deletes and queued calls settle, then saves the window.
-  bool shoot(const QString& name) {
+  void shoot(const QString& name) {
     settle();
     const QString path = dir_.filePath(name + QStringLiteral(".png"));
     const bool ok = window_.grab().save(path);
-    QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << path << '\n';
-    if (ok)
-      ++count_;
-    else
-      ++failures_;
-    return ok;
+    QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << path << Qt::endl;
+    ok ? ++count_ : ++failures_;
   }
-  void settle() {
+  static void settle() {
     for (int i = 0; i < 4; ++i) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QCoreApplication::processEvents();
     }
   }
+  // Virtual time in small steps, so the event loop delivers what each tick starts.
   void advance(std::chrono::milliseconds d) {
-    // In steps, so the event loop can deliver what each tick starts.
-    const auto step = 10ms;
-    for (auto t = 0ms; t < d; t += step) {
-      scheduler_.advance(step);
+    for (auto t = 0ms; t < d; t += 10ms) {
+      scheduler_.advance(10ms);
       QCoreApplication::processEvents();
     }
+    settle();
+  }
+  // Real time, for answers from the research server.
+  static bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    return done();
   }
   int count() const { return count_; }
   int failures() const { return failures_; }
@@ -64,17 +93,34 @@ class Shooter {
   int failures_ = 0;
 };
 
-// The settings tab and its pages, on a navigator of their own.
-void shootSettings(Shooter& shot, Navigator& nav) {
-  class Host : public Screen {
-   public:
-    explicit Host(Navigator& n) : Screen(n) {
-      auto* box = new QVBoxLayout(this);
-      box->setContentsMargins(0, 0, 0, 0);
-      box->addWidget(new SettingsScreen(n));
-    }
-  };
-  nav.replaceAll<Host>();
+void scrollTo(QWidget* screen, double fraction) {
+  if (auto* area = screen->findChild<QScrollArea*>()) {
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(static_cast<int>(bar->maximum() * fraction));
+  }
+}
+
+void scrollToWidget(QWidget* screen, QWidget* target) {
+  if (auto* area = screen->findChild<QScrollArea*>()) area->ensureWidgetVisible(target, 0, 0);
+}
+
+QAbstractButton* buttonWithText(QWidget* root, const QString& text) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (b->isVisible() && b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+int freePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  const int port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+void shootSettings(Shooter& shot, Navigator& nav, ContentsFrameScreen* frame) {
+  frame->onTabTapped(frame->tabLabels().indexOf(QStringLiteral("설정")));
   shot.shoot(QStringLiteral("settings"));
   showVersionDialog(nav);
   shot.shoot(QStringLiteral("settings_version_dialog"));
@@ -85,9 +131,163 @@ void shootSettings(Shooter& shot, Navigator& nav) {
   nav.push<TermsSettingScreen>();
   shot.shoot(QStringLiteral("settings_terms"));
   nav.pop();
-  nav.push<SensorLightSetting>();
+  auto* light = nav.push<SensorLightSetting>();
+  light->slider()->setValue(1);
   shot.shoot(QStringLiteral("settings_sensor_light"));
   nav.pop();
+}
+
+// Without an account: sign-in, search, results, connect, the measurement states, settings.
+void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
+                         const QString& recordDir) {
+  auto* home = qobject_cast<MyHomePage*>(nav.top());
+  SignInScreen* signIn = home->signInScreen();
+  shot.shoot(QStringLiteral("sign_in_start"));
+  signIn->_openSignUp();
+  shot.shoot(QStringLiteral("sign_in_signup_notice"));
+  nav.closeAllNotices();
+  signIn->setShowLoginForm(true);
+  signIn->idField()->setText(QStringLiteral("demo"));
+  signIn->passwordField()->setText(QStringLiteral("senvix-demo"));
+  shot.shoot(QStringLiteral("sign_in_form"));
+  signIn->_cancelLogin();
+
+  signIn->_skipLogin();
+  auto* search = qobject_cast<BlueToothSearchScreen*>(nav.top());
+  shot.shoot(QStringLiteral("bluetooth_search_idle"));
+  search->_startSearchingDevices();
+  search->_refrechSearchingDevices();
+  search->setAnimationProgress(0.25);
+  shot.shoot(QStringLiteral("bluetooth_search_searching"));
+  shot.advance(2000ms);
+
+  auto* result = qobject_cast<BluetoothSearchResultScreen*>(nav.top());
+  shot.shoot(QStringLiteral("bluetooth_result_empty"));
+  shot.advance(1000ms);
+  shot.shoot(QStringLiteral("bluetooth_result_sensor"));
+  result->_onSelectDevice(result->bleController()->deviceList().first());
+  shot.advance(100ms);
+  shot.shoot(QStringLiteral("bluetooth_result_connecting"));
+  shot.advance(3000ms);
+
+  auto* frame = qobject_cast<ContentsFrameScreen*>(nav.top());
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  measure->state()->setRecordFolderOverride(recordDir);
+  shot.shoot(QStringLiteral("measure_idle"));
+  measure->onStartStopPressed();
+  shot.advance(4000ms);
+  shot.shoot(QStringLiteral("measure_running_hr_analysing"));
+  shot.advance(20000ms);
+  shot.shoot(QStringLiteral("measure_running_live"));
+  scrollTo(measure, 1.0);
+  shot.shoot(QStringLiteral("measure_running_live_bottom"));
+  measure->_onImuButtonPressed(1);
+  shot.advance(2500ms);
+  scrollToWidget(measure, measure->motionChart());
+  shot.shoot(QStringLiteral("measure_running_gyro"));
+  scrollTo(measure, 0.0);
+  measure->filterButton()->click();
+  shot.advance(3000ms);
+  shot.shoot(QStringLiteral("measure_running_filter_off"));
+  frame->onTabTapped(0);
+  shot.shoot(QStringLiteral("frame_tab_refused_notice"));
+  nav.closeAllNotices();
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  shot.shoot(QStringLiteral("measure_stopped"));
+
+  // A run with the sensor silent: the heart-rate area asks to wear the sensor.
+  sensor.stopStreaming();
+  frame->onTabTapped(1);  // a fresh measurement screen, as after switching tabs
+  frame->onTabTapped(0);
+  shot.settle();
+  measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  measure->state()->setRecordFolderOverride(recordDir);
+  measure->onStartStopPressed();
+  shot.advance(6000ms);
+  shot.shoot(QStringLiteral("measure_running_hr_wear_sensor"));
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+
+  // The event area for each event type.
+  auto* exp = ControllerRegistry::instance().find<ExpInfoViewModel>();
+  scrollTo(measure, 1.0);
+  exp->eventTypeSetter(0);
+  shot.shoot(QStringLiteral("measure_events_none"));
+  exp->setEventPresets(
+      {{QStringLiteral("휴식"), QStringLiteral("0시 0분 10초"), QStringLiteral("0시 1분 0초")},
+       {QStringLiteral("과제"), QStringLiteral("0시 1분 0초"), QStringLiteral("0시 3분 0초")}});
+  exp->eventTypeSetter(1);
+  shot.settle();
+  scrollTo(measure, 1.0);
+  shot.shoot(QStringLiteral("measure_events_presets"));
+  exp->setEventNames(
+      {QStringLiteral("이벤트 없음"), QStringLiteral("휴식"), QStringLiteral("과제")});
+  exp->eventTypeSetter(2);
+  measure->state()->_eventSetter(1);
+  shot.settle();
+  scrollTo(measure, 1.0);
+  shot.shoot(QStringLiteral("measure_events_manual"));
+  exp->eventTypeSetter(0);
+
+  shootSettings(shot, nav, frame);
+  frame->onTabTapped(0);
+  nav.back();
+  shot.shoot(QStringLiteral("frame_exit_dialog"));
+  nav.closeAllDialogs();
+}
+
+// With an account on a local research server.
+void shootWithAccount(Shooter& shot, Navigator& nav, const QString& serverUrl) {
+  serverSettings::setCommandLineServerUrl(serverUrl);
+  nav.replaceAll<MyHomePage>();
+  auto* home = qobject_cast<MyHomePage*>(nav.top());
+  SignInScreen* signIn = home->signInScreen();
+  signIn->setShowLoginForm(true);
+  signIn->idField()->setText(QStringLiteral("demo"));
+  signIn->passwordField()->setText(QStringLiteral("wrong-password"));
+  signIn->_login();
+  Shooter::waitFor([&]() { return nav.isNoticeShowing(); });
+  shot.shoot(QStringLiteral("sign_in_error_notice"));
+  nav.closeAllNotices();
+
+  signIn->passwordField()->setText(QStringLiteral("senvix-demo"));
+  signIn->_login();
+  if (!Shooter::waitFor([&]() { return qobject_cast<BlueToothSearchScreen*>(nav.top()); })) {
+    std::fprintf(stderr, "screenshots: sign-in to the local research server failed\n");
+    return;
+  }
+  nav.push<ContentsFrameScreen>();
+  auto* frame = qobject_cast<ContentsFrameScreen*>(nav.top());
+  shot.shoot(QStringLiteral("frame_signed_in"));
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  measure->onStartStopPressed();
+  shot.shoot(QStringLiteral("measure_signed_in_info_needed_notice"));
+  nav.closeAllNotices();
+  auto* exp = ControllerRegistry::instance().find<ExpInfoViewModel>();
+  exp->setSelectedExp(QStringLiteral("1"), QStringLiteral("데모 실험"),
+                      {{{QStringLiteral("eventName"), QStringLiteral("0")},
+                        {QStringLiteral("explain"), QStringLiteral("이벤트 없음")}},
+                       {{QStringLiteral("eventName"), QStringLiteral("1")},
+                        {QStringLiteral("explain"), QStringLiteral("휴식")}}});
+  if (auto* p = ControllerRegistry::instance().find<ParticipantInfoViewModel>()) {
+    p->setPInfo(QStringLiteral("P-001"), 0, 30);
+  }
+  shot.shoot(QStringLiteral("measure_signed_in_with_info"));
+  measure->findChild<QWidget*>(QStringLiteral("expCard"));
+  if (QWidget* card = measure->findChild<QWidget*>(QStringLiteral("expCard"))) {
+    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(10, 10),
+                      card->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &press);
+  }
+  shot.shoot(QStringLiteral("measure_signed_in_preparing_notice"));
+  nav.closeAllNotices();
+  frame->onTabTapped(0);
+  shot.shoot(QStringLiteral("frame_signed_in_saved_data"));
+  showLoginExpiredDialog(nav);
+  shot.shoot(QStringLiteral("login_expired_dialog"));
+  nav.closeAllDialogs();
 }
 
 int runScreenshots(const QStringList& args, int argc, char** argv) {
@@ -100,7 +300,8 @@ int runScreenshots(const QStringList& args, int argc, char** argv) {
     } else if (args[i] == QLatin1String("-h") || args[i] == QLatin1String("--help")) {
       std::printf(
           "Usage: senvix_ppg screenshots --out DIR\n"
-          "Renders every screen offscreen into DIR/<screen>_<state>.png.\n");
+          "Renders every screen offscreen into DIR/<screen>_<state>.png. The signed-in\n"
+          "states use senvix_research_server from the program's folder when present.\n");
       return 0;
     } else {
       std::fprintf(stderr, "screenshots: unknown argument '%s'\n", qPrintable(args[i]));
@@ -116,27 +317,57 @@ int runScreenshots(const QStringList& args, int argc, char** argv) {
     return 1;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Nothing of the user's is touched: catalogue, recordings and tokens stay in a scratch place.
+  QTemporaryDir scratch;
+  qputenv("SENVIX_DATA_DIR", scratch.path().toUtf8());
   QApplication app(argc, argv);
-  applyAppTheme(app);
+  tokenService::useMemoryStore();
 
   VirtualScheduler scheduler;
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("senvix_ppg"));
-  window.resize(400, 800);
-  auto* box = new QVBoxLayout(&window);
-  box->setContentsMargins(0, 0, 0, 0);
-  Shooter shot(out, window, scheduler);
-
+  SimulatedSensor sensor(scheduler);
+  setDefaultSensorCentral(&sensor);
+  int failures = 0;
+  int count = 0;
   {
-    Navigator nav(scheduler, ControllerRegistry::instance());
-    box->addWidget(&nav);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("senvix_ppg"));
+    window.resize(400, 800);
+    MyApp* root = attachRootScreen(&window, &scheduler);
+    Navigator& nav = root->navigator();
+    nav.setCloseAppHandler([]() {});
     window.show();
-    shootSettings(shot, nav);
-    nav.closeAllNotices();
+    Shooter shot(out, window, scheduler);
+    shootWithoutAccount(shot, nav, sensor, scratch.filePath(QStringLiteral("records")));
+
+    QProcess server;
+    const QString serverExe = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("senvix_research_server"));
+    const int port = freePort();
+    if (QFile::exists(serverExe) && port > 0) {
+      server.start(serverExe,
+                   {QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")});
+      if (server.waitForStarted(5000)) {
+        Shooter::waitFor([&]() {
+          QTcpSocket probe;
+          probe.connectToHost(QHostAddress::LocalHost, port);
+          return probe.waitForConnected(200);
+        });
+        shootWithAccount(shot, nav, QStringLiteral("http://127.0.0.1:%1").arg(port));
+        server.terminate();
+        server.waitForFinished(3000);
+      }
+    } else {
+      std::fprintf(stderr,
+                   "screenshots: no senvix_research_server beside the program; "
+                   "signed-in states skipped\n");
+    }
+    count = shot.count();
+    failures = shot.failures();
   }
   ControllerRegistry::instance().clear();
-  QTextStream(stdout) << shot.count() << " screenshots in " << out << '\n';
-  return shot.failures() == 0 ? 0 : 1;
+  setDefaultSensorCentral(nullptr);
+  QTextStream(stdout) << count << " screenshots in " << out << Qt::endl;
+  return failures == 0 ? 0 : 1;
 }
 
 CommandRegistration reg(HostCommand{

@@ -44,6 +44,14 @@ std::pair<double, double> autoRange(double lo, double hi) {
   return {lo - pad, hi + pad};
 }
 
+// Labels every 5; a range too tall for that (a wide heart-rate span, the magnetometer) takes a
+// multiple of 5, as a chart hides labels that would overlap.
+double readableStep(double range, int maxLabels) {
+  double step = 5.0;
+  while (range / step > maxLabels) step *= 2.0;
+  return step;
+}
+
 int nearestIndex(double x, int count, const std::function<double(int)>& xAt) {
   int best = -1;
   double bestDist = std::numeric_limits<double>::infinity();
@@ -199,6 +207,7 @@ void HrChart::setData(const QList<ChartData>& data) {
   }
   const auto [lo, hi] = heartRateAxisRange(data);
   axisY_->setRange(lo, hi);
+  axisY_->setTickInterval(readableStep(hi - lo, 8));
   ++redraws_;
 }
 
@@ -276,10 +285,6 @@ void MotionChart::setData(const QList<ChartAxisData>& data) {
   }
   const auto [a, b] = autoRange(lo, hi);
   axisY_->setRange(a, b);
-  // Labels every 5; a wide range (the magnetometer) takes a multiple of 5 so
-  // the labels stay readable.
-  double step = 5.0;
-  while ((b - a) / step > 10.0) step *= 2.0;
-  axisY_->setTickInterval(step);
+  axisY_->setTickInterval(readableStep(b - a, 10));
   ++redraws_;
 }

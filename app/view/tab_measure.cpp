@@ -2,6 +2,8 @@
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,10 +63,16 @@ class HrNoticeLayer : public QWidget {
     l->addWidget(text_);
   }
   QLabel* text() const { return text_; }
+  // The chart behind, blurred (Gaussian, sigma 5 in both directions).
+  void setSnapshot(const QPixmap& chart) {
+    snapshot_ = blurred(chart, 5.0);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (!snapshot_.isNull()) p.drawPixmap(rect(), snapshot_);
     p.fillRect(rect(), QColor(255, 255, 255, 204));
   }
   void resizeEvent(QResizeEvent*) override {
@@ -73,8 +81,26 @@ class HrNoticeLayer : public QWidget {
   }
 
  private:
+  static QPixmap blurred(const QPixmap& source, double sigma) {
+    if (source.isNull()) return {};
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(source);
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(sigma * 3.0);  // the effect's radius spans about three sigma
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    scene.render(&painter, QRectF(), QRectF(QPointF(0, 0), source.deviceIndependentSize()));
+    painter.end();
+    return QPixmap::fromImage(out);
+  }
+
   QWidget* box_;
   QLabel* text_;
+  QPixmap snapshot_;
 };
 
 }  // namespace
@@ -108,8 +134,10 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
     else if (chart == QLatin1String("axis_chart"))
       motionChart_->setData(state_->imuChartData());
   });
-  connect(s, &MeasureScreenState::hrChartDataChanged, this,
-          [this]() { hrChart_->setData(state_->hrChartData()); });
+  connect(s, &MeasureScreenState::hrChartDataChanged, this, [this]() {
+    hrChart_->setData(state_->hrChartData());
+    if (!state_->isHrReady()) refreshHrArea();
+  });
   connect(s, &MeasureScreenState::isHrReadyChanged, this, &MeasureScreen::refreshHrArea);
   connect(s, &MeasureScreenState::isSignalPresentChanged, this, &MeasureScreen::refreshHrArea);
   connect(s, &MeasureScreenState::elapsedTextChanged, this,
@@ -459,14 +487,7 @@ void MeasureScreen::refreshHrArea() {
   const bool ready = state_->isHrReady();
   hrNotice_->setVisible(!ready);
   hrNoticeText_->setText(state_->isSignalPresent() ? kHrAnalysing : kHrWear);
-  if (ready) {
-    hrChart_->setGraphicsEffect(nullptr);
-  } else if (!hrChart_->graphicsEffect()) {
-    auto* blur = new QGraphicsBlurEffect(hrChart_);
-    blur->setBlurRadius(15);  // about sigma 5
-    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
-    hrChart_->setGraphicsEffect(blur);
-  }
+  if (!ready) static_cast<HrNoticeLayer*>(hrNotice_)->setSnapshot(hrChart_->grab());
 }
 
 void MeasureScreen::refreshBattery() {

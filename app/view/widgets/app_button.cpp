@@ -49,7 +49,7 @@ AppButton::AppButton(const QString& text, ButtonKind kind, QWidget* parent)
 }
 
 void AppButton::setFixedButtonHeight(int h) {
-  setStyleSheet(QStringLiteral("min-height: %1px; max-height: %1px;").arg(h));
+  setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }").arg(h));
   setFixedHeight(h);
 }
 
