@@ -11,13 +11,16 @@
 #include "core/debug_log.h"
 #include "core/diag.h"
 #include "core/stack_trace.h"
+#include "view/my_app.h"
 
 namespace {
 bool g_sqliteReady = false;
 constexpr char kSqlLayerId[] = "QtSql/SQLite";
 }  // namespace
 
-bool sqliteReady() { return g_sqliteReady; }
+bool sqliteReady() {
+  return g_sqliteReady;
+}
 
 bool checkSqlite(const QString& driver, QString* error) {
   if (!QSqlDatabase::isDriverAvailable(driver)) {
@@ -73,5 +76,5 @@ void startApplication(QWidget* window, const StartupOptions& options) {
                               .arg(QLatin1String(kSqlLayerId), error, currentStackTrace());
     if (!logToFile(entry)) diag(entry);
   }
-  // The root screen is attached here once the screens exist.
+  if (window) attachRootScreen(window, options.scheduler);
 }

@@ -9,6 +9,7 @@
 #include "app_main.h"
 #include "command.h"
 #include "core/server_settings.h"
+#include "gui_session.h"
 #include "host_options.h"
 
 std::vector<HostCommand>& hostCommands() {
@@ -70,10 +71,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("senvix_ppg"));
   QApplication::setOrganizationName(QStringLiteral("Senvix"));
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("senvix_ppg"));
-  window.resize(1280, 720);
-  startApplication(&window);
-  const int rc = app.exec();
+  int rc = 0;
+  {
+    // The window is created at 1280 x 720; start-up prepares it (400 x 800, centred) and
+    // attaches the screens.
+    GuiSession session(options.simulate);
+    rc = app.exec();
+  }
   return rc == 0 ? 0 : 1;
 }

@@ -1,0 +1,185 @@
+// Walks the application the way a user does, offscreen, with the simulated sensor on the
+// virtual clock: sign-in skipped, search, connect, a measurement run, the main frame's guards.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplineSeries>
+#include <QToolButton>
+
+#include "bluetooth/ble_controller.h"
+#include "bluetooth/sensor_central.h"
+#include "bluetooth/simulated_sensor.h"
+#include "core/virtual_scheduler.h"
+#include "measurement/measure_screen_state.h"
+#include "service/token_service.h"
+#include "ui_helpers.h"
+#include "view/bluetooth_search_result.h"
+#include "view/bluetooth_start.h"
+#include "view/contents_frame.h"
+#include "view/measure_charts.h"
+#include "view/my_app.h"
+#include "view/sign_in.h"
+#include "view/tab_measure.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tokenService::useMemoryStore();
+    recordDir = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", recordDir->path().toUtf8());
+    qputenv("USERPROFILE", recordDir->path().toUtf8());
+    qputenv("SENVIX_DATA_DIR", recordDir->path().toUtf8());
+    sensor = new SimulatedSensor(scheduler);
+    setDefaultSensorCentral(sensor);
+    window = std::make_unique<QWidget>();
+    window->resize(400, 800);
+    app = attachRootScreen(window.get(), &scheduler);
+    window->show();
+    nav = &app->navigator();
+    nav->setCloseAppHandler([this]() { ++closeRequests; });
+  }
+  void TearDown() override {
+    window.reset();
+    uitest::settle();
+    ControllerRegistry::instance().clear();
+    setDefaultSensorCentral(nullptr);
+    delete sensor;
+  }
+  // Advances the virtual clock in small steps, letting the event loop run between them.
+  void advance(std::chrono::milliseconds d) {
+    for (auto t = 0ms; t < d; t += 10ms) {
+      scheduler.advance(10ms);
+      QCoreApplication::processEvents();
+    }
+    uitest::settle();
+  }
+  template <class S>
+  S* top() {
+    return qobject_cast<S*>(nav->top());
+  }
+
+  ContentsFrameScreen* skipToFrame() {
+    auto* home = top<MyHomePage>();
+    if (!home) return nullptr;
+    uitest::click(uitest::findButton(home, QStringLiteral("건너뛰기")));
+    auto* search = top<BlueToothSearchScreen>();
+    if (!search) return nullptr;
+    uitest::click(uitest::findButton(search, QStringLiteral("장비 찾기")));
+    EXPECT_TRUE(search->isSearching());
+    EXPECT_NE(uitest::findLabel(search, QStringLiteral("장비를 찾는 중 입니다")), nullptr);
+    advance(2000ms);
+    auto* result = top<BluetoothSearchResultScreen>();
+    if (!result) return nullptr;
+    EXPECT_FALSE(search->isSearching());
+    advance(1000ms);
+    EXPECT_NE(uitest::findLabel(result, QStringLiteral("Senvix-PPG-SIM")), nullptr);
+    EXPECT_TRUE(uitest::findLabel(result, QStringLiteral("개의 장비를 찾았습니다"))
+                    ->text()
+                    .startsWith(QStringLiteral("1")));
+    QWidget* item = result->itemFor(QStringLiteral("SIM-0001"));
+    if (!item) return nullptr;
+    uitest::click(item);
+    advance(3000ms);
+    return top<ContentsFrameScreen>();
+  }
+
+  VirtualScheduler scheduler;
+  SimulatedSensor* sensor = nullptr;
+  std::unique_ptr<QTemporaryDir> recordDir;
+  std::unique_ptr<QWidget> window;
+  MyApp* app = nullptr;
+  Navigator* nav = nullptr;
+  int closeRequests = 0;
+};
+
+TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->tabLabels(), (QStringList{QStringLiteral("측정"), QStringLiteral("설정")}));
+  auto* ble = ControllerRegistry::instance().find<BleController>();
+  ASSERT_NE(ble, nullptr);
+  EXPECT_EQ(ble->connectionStatus(), BleConnectStatus::connected);
+
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure->elapsedLabel()->text(), QStringLiteral("00:00:00"));
+  const int redrawsBefore = measure->ppgChart()->redrawCount();
+  uitest::click(measure->startStopButton());
+  advance(6000ms);
+  ASSERT_TRUE(measure->state()->isRunActive());
+  EXPECT_TRUE(ble->isMeasuring());
+  EXPECT_GT(measure->ppgChart()->redrawCount(), redrawsBefore + 20);
+  EXPECT_EQ(measure->ppgChart()->series()->count(), 100);
+  int nonZero = 0;
+  for (const QPointF& p : measure->ppgChart()->series()->points()) nonZero += p.y() != 0.0;
+  EXPECT_GT(nonZero, 50);
+  const QString elapsed = measure->elapsedLabel()->text();
+  EXPECT_NE(elapsed, QStringLiteral("00:00:00"));
+  advance(2000ms);
+  EXPECT_GT(measure->elapsedLabel()->text(), elapsed);
+
+  // Tabs refuse while the run goes on, even the selected one.
+  uitest::click(frame->tabButton(1));
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("측정 진행중"));
+  EXPECT_EQ(nav->currentNoticeText(), QStringLiteral("측정 진행중엔 이동할 수 없습니다."));
+  EXPECT_EQ(frame->currentTabScreen(), measure);
+
+  uitest::click(measure->startStopButton());
+  advance(3000ms);
+  EXPECT_FALSE(measure->state()->isRunActive());
+  EXPECT_FALSE(ble->isMeasuring());
+  const auto& ppg = measure->state()->ppgChartData();
+  const auto& hr = measure->state()->hrChartData();
+  const auto& imu = measure->state()->imuChartData();
+  ASSERT_EQ(ppg.size(), 100);
+  ASSERT_EQ(hr.size(), 10);
+  ASSERT_EQ(imu.size(), 100);
+  for (const auto& p : ppg) EXPECT_EQ(p.value, 0.0);
+  for (const auto& p : hr) EXPECT_EQ(p.value, 0.0);
+  for (const auto& p : imu) EXPECT_EQ(p.x_value, 0.0);
+  EXPECT_EQ(measure->elapsedLabel()->text(), QStringLiteral("00:00:00"));
+
+  // After the stop the tabs work again; back on the frame asks to close the application.
+  advance(3000ms);
+  uitest::click(frame->tabButton(1));
+  EXPECT_EQ(frame->currentTabScreen()->objectName(), QStringLiteral("SettingsScreen"));
+  EXPECT_FALSE(nav->back());
+  ASSERT_EQ(nav->dialogCount(), 1);
+  EXPECT_NE(uitest::findLabel(nav->topDialog(), QStringLiteral("앱 종료")), nullptr);
+  uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("취소")));
+  EXPECT_EQ(nav->dialogCount(), 0);
+  EXPECT_EQ(nav->top(), frame);
+  frame->onWillPop();
+  uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
+  EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(AppFlow, SignUpLinkAndEmptyScanStates) {
+  auto* home = top<MyHomePage>();
+  ASSERT_NE(home, nullptr);
+  QLabel* link = uitest::findLabel(home, QStringLiteral("회원가입 하기"));
+  ASSERT_NE(link, nullptr);
+  uitest::click(link);
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("준비 중"));
+  advance(3000ms);
+  EXPECT_FALSE(nav->isNoticeShowing());
+
+  auto* signIn = home->signInScreen();
+  uitest::click(uitest::findButton(signIn, QStringLiteral("로그인하기")));
+  EXPECT_TRUE(signIn->showLoginForm());
+  signIn->idField()->setText(QStringLiteral("someone"));
+  signIn->passwordField()->setText(QStringLiteral("pw"));
+  uitest::click(uitest::findButton(signIn, QStringLiteral("취소")));
+  EXPECT_FALSE(signIn->showLoginForm());
+  EXPECT_TRUE(signIn->idField()->text().isEmpty());
+  EXPECT_TRUE(signIn->passwordField()->text().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The screen framework: navigation with route-owned controllers, notices, dialogs and the
+// shared screen elements.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/virtual_scheduler.h"
+#include "style.h"
+#include "ui_helpers.h"
+#include "view/navigator.h"
+#include "view/tab_settings.h"
+#include "view/widgets/dialogs.h"
+#include "view/widgets/icons.h"
+#include "view/widgets/radio_button.h"
+#include "view/widgets/senvix_app_bar.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Probe : Controller {
+  static inline int alive = 0;
+  static inline int closed = 0;
+  Probe() { ++alive; }
+  ~Probe() override { --alive; }
+  void onClose() override { ++closed; }
+};
+
+// A screen that registers a Probe while its route is created.
+class ProbeScreen : public Screen {
+ public:
+  ProbeScreen(Navigator& nav, QString name) : Screen(nav) {
+    setObjectName(name);
+    probe = nav.registry().put(std::make_unique<Probe>());
+    auto* col = new QVBoxLayout(this);
+    bar = new CustomAppBar(name);
+    col->addWidget(bar);
+  }
+  Probe* probe;
+  CustomAppBar* bar;
+};
+
+class OtherScreen : public Screen {
+ public:
+  OtherScreen(Navigator& nav, QString name) : Screen(nav) { setObjectName(name); }
+  bool onWillPop() override { return allowPop; }
+  bool allowPop = true;
+};
+
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Probe::alive = Probe::closed = 0;
+    nav = std::make_unique<Navigator>(scheduler, registry);
+    nav->resize(400, 800);
+    nav->show();
+  }
+  void TearDown() override {
+    nav.reset();
+    uitest::settle();
+  }
+  VirtualScheduler scheduler;
+  ControllerRegistry registry;
+  std::unique_ptr<Navigator> nav;
+};
+
+TEST_F(Framework, PushIgnoresTopTypeAndRoutesOwnTheirControllers) {
+  auto* first = nav->push<OtherScreen>(QStringLiteral("a"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(nav->push<OtherScreen>(QStringLiteral("b")), nullptr);  // same type as the top
+  EXPECT_EQ(nav->depth(), 1);
+
+  auto* probeScreen = nav->push<ProbeScreen>(QStringLiteral("p"));
+  ASSERT_NE(probeScreen, nullptr);
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_EQ(registry.find<Probe>(), probeScreen->probe);
+  uitest::settle();
+  EXPECT_TRUE(probeScreen->bar->hasBackButton());
+
+  // Back pops the route and removes the controller registered while it was created.
+  EXPECT_TRUE(nav->back());
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(Probe::closed, 1);
+  EXPECT_EQ(registry.find<Probe>(), nullptr);
+  EXPECT_FALSE(nav->back());  // the last screen stays
+}
+
+TEST_F(Framework, ReplaceAllRemovesOldControllersBeforeTheNewScreenRegisters) {
+  nav->push<OtherScreen>(QStringLiteral("a"));
+  auto* p1 = nav->push<ProbeScreen>(QStringLiteral("p1"));
+  Probe* old = p1->probe;
+  auto* p2 = nav->replaceAll<ProbeScreen>(QStringLiteral("p2"));
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(Probe::closed, 1);
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_EQ(registry.find<Probe>(), p2->probe);
+  EXPECT_NE(p2->probe, nullptr);
+  (void)old;
+  uitest::settle();
+  EXPECT_FALSE(p2->bar->hasBackButton());
+
+  auto* replaced = nav->replace<OtherScreen>(QStringLiteral("c"));
+  EXPECT_EQ(nav->top(), replaced);
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(Probe::alive, 0);
+}
+
+TEST_F(Framework, BackClosesNoticeFirstAndRefusingScreenStays) {
+  nav->push<ProbeScreen>(QStringLiteral("p"));
+  auto* guarded = nav->push<OtherScreen>(QStringLiteral("g"));
+  guarded->allowPop = false;
+  nav->showNotice(QStringLiteral("t"), QStringLiteral("x"), 3);
+  EXPECT_TRUE(nav->back());  // only the notice
+  EXPECT_FALSE(nav->isNoticeShowing());
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_FALSE(nav->back());  // refused
+  EXPECT_EQ(nav->depth(), 2);
+  guarded->allowPop = true;
+
+  nav->showDialog(new QLabel(QStringLiteral("d")));
+  nav->showNotice(QStringLiteral("t"), QStringLiteral("x"), 3);
+  EXPECT_TRUE(nav->backWithOverlaysClosed());
+  EXPECT_EQ(nav->dialogCount(), 0);
+  EXPECT_FALSE(nav->isNoticeShowing());
+  EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(Framework, NoticesQueueRunForTheirTimeAndCloseAll) {
+  nav->push<OtherScreen>(QStringLiteral("a"));
+  nav->showNotice(QStringLiteral("첫째"), QStringLiteral("하나"), 3);
+  nav->showNotice(QStringLiteral("둘째"), QStringLiteral("둘"), 5);
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("첫째"));
+  EXPECT_EQ(nav->queuedNoticeCount(), 1);
+  scheduler.advance(2999ms);
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("첫째"));
+  scheduler.advance(1ms);
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("둘째"));
+  scheduler.advance(4999ms);
+  EXPECT_TRUE(nav->isNoticeShowing());
+  scheduler.advance(1ms);
+  EXPECT_FALSE(nav->isNoticeShowing());
+
+  nav->showNotice(QStringLiteral("a"), {}, 3);
+  nav->showNotice(QStringLiteral("b"), {}, 3);
+  nav->closeAllNotices();
+  EXPECT_FALSE(nav->isNoticeShowing());
+  EXPECT_EQ(nav->queuedNoticeCount(), 0);
+  scheduler.advance(10s);
+  EXPECT_FALSE(nav->isNoticeShowing());
+}
+
+TEST_F(Framework, DialogClosesOnTapOutsideUnlessNotDismissible) {
+  nav->push<OtherScreen>(QStringLiteral("a"));
+  QWidget* d = generalDialog(QStringLiteral("제목"), {new QLabel(QStringLiteral("내용"))}, {});
+  nav->showDialog(d);
+  uitest::settle();
+  ASSERT_EQ(nav->dialogCount(), 1);
+  EXPECT_LE(d->height(), 500);
+  EXPECT_LE(d->width(), 400 - 30);
+  QWidget* barrier = d->parentWidget();
+  QTest::mouseClick(barrier, Qt::LeftButton, {}, d->geometry().center());
+  EXPECT_EQ(nav->dialogCount(), 1);  // inside the dialog
+  QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_EQ(nav->dialogCount(), 0);
+
+  QWidget* sticky = generalDialog(QStringLiteral("x"), {}, {}, 250);
+  nav->showDialog(sticky, false);
+  QTest::mouseClick(sticky->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_EQ(nav->dialogCount(), 1);
+  EXPECT_LE(sticky->height(), 250);
+}
+
+TEST_F(Framework, PostFrameCallbackRunsAfterTheCurrentEvent) {
+  int runs = 0;
+  nav->addPostFrameCallback([&]() { ++runs; });
+  EXPECT_EQ(runs, 0);
+  uitest::settle();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Framework, SettingsCellsAndVersionDialog) {
+  nav->push<OtherScreen>(QStringLiteral("root"));
+  auto* settings = new SettingsScreen(*nav, nav->top());
+  settings->resize(400, 700);
+  settings->show();
+  uitest::settle();
+  QStringList withArrow, without;
+  for (QWidget* cell : settings->findChildren<QWidget*>(QStringLiteral("settingCell"))) {
+    const bool arrow = cell->findChild<QLabel*>(QStringLiteral("settingCellArrow")) != nullptr;
+    (arrow ? withArrow : without) << cell->property("cellTitle").toString();
+  }
+  EXPECT_EQ(withArrow, (QStringList{QStringLiteral("데이터 정보"), QStringLiteral("센서 광량 조절"),
+                                    QStringLiteral("개인정보 처리방침")}));
+  EXPECT_EQ(without, QStringList{QStringLiteral("버전 정보")});
+
+  QWidget* version = nullptr;
+  for (QWidget* cell : settings->findChildren<QWidget*>(QStringLiteral("settingCell"))) {
+    if (cell->property("cellTitle") == QStringLiteral("버전 정보")) version = cell;
+  }
+  uitest::click(version);
+  ASSERT_EQ(nav->dialogCount(), 1);
+  EXPECT_NE(uitest::findLabel(nav->topDialog(), QStringLiteral("Senvix v1.0.6")), nullptr);
+  uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
+  EXPECT_EQ(nav->dialogCount(), 0);
+  EXPECT_EQ(nav->depth(), 1);
+
+  for (QWidget* cell : settings->findChildren<QWidget*>(QStringLiteral("settingCell"))) {
+    if (cell->property("cellTitle") == QStringLiteral("개인정보 처리방침")) uitest::click(cell);
+  }
+  ASSERT_EQ(nav->depth(), 2);
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("TermsSettingScreen"));
+}
+
+TEST(SharedElements, RadioButtonIsStatelessAndAlwaysReports) {
+  QList<int> pressed;
+  SenvixRadioButton b(QStringLiteral("A"), 1, 1, [&](int v) { pressed << v; });
+  EXPECT_TRUE(b.isSelected());
+  b.show();
+  uitest::click(&b);
+  EXPECT_EQ(pressed, QList<int>{1});  // also when already selected
+  b.setGroupValue(0);
+  EXPECT_FALSE(b.isSelected());
+}
+
+TEST(Theme, ResolversChangeOnlyWhenPressed) {
+  const ButtonStates idle{ButtonState::hovered, ButtonState::focused};
+  const ButtonStates down{ButtonState::pressed, ButtonState::hovered};
+  EXPECT_EQ(AppPrimaryFilledButtonColor::resolve(idle), QColor(0x24, 0x30, 0x6B));
+  EXPECT_EQ(AppPrimaryFilledButtonColor::resolve(down), QColor(0x12, 0x1B, 0x45));
+  EXPECT_EQ(AppWhiteFilledButtonColor::resolve(idle), QColor(Qt::white));
+  EXPECT_EQ(AppWhiteFilledButtonColor::resolve(down), QColor(0xD0, 0xD0, 0xD0));
+  EXPECT_EQ(AppButtonElevation::resolve(idle), 4.0);
+  EXPECT_EQ(AppButtonElevation::resolve(down), 1.0);
+}
+
+TEST(Icons, BatteryBars) {
+  const struct {
+    double percent;
+    AppIcon icon;
+  } cases[] = {
+      {0, AppIcon::batteryAlert}, {20, AppIcon::batteryAlert}, {21, AppIcon::battery2},
+      {30, AppIcon::battery2},    {31, AppIcon::battery3},     {50, AppIcon::battery3},
+      {60, AppIcon::battery4},    {61, AppIcon::battery5},     {80, AppIcon::battery5},
+      {95, AppIcon::battery6},    {96, AppIcon::batteryFull},  {100, AppIcon::batteryFull}};
+  for (const auto& c : cases) EXPECT_EQ(batteryIconFor(c.percent), c.icon) << c.percent;
+}
+
+TEST(Text, KoreanWrapsAtBlanksOnly) {
+  const QString s = QStringLiteral("앱을 종료하시겠습니까?");
+  const QString kept = keepWordsWhole(s);
+  EXPECT_NE(kept, s);
+  QLabel l(kept);
+  EXPECT_EQ(visibleText(&l), s);
+}
+
+}  // namespace

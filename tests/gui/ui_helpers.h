@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for the GUI tests: find widgets by their visible text and press them.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+#include "view/widgets/text.h"
+
+namespace uitest {
+
+inline bool isShown(const QWidget* w) {
+  return w && w->isVisibleTo(w->window()) && w->isVisible();
+}
+
+// A visible label whose text (joiners removed, rich text stripped) contains `text`.
+inline QLabel* findLabel(const QWidget* root, const QString& text) {
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    QString t = visibleText(l);
+    if (l->textFormat() == Qt::RichText || t.contains(QLatin1Char('<'))) {
+      t.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+      t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    }
+    if (t.contains(text)) return l;
+  }
+  return nullptr;
+}
+
+inline QAbstractButton* findButton(const QWidget* root, const QString& text) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (b->isVisible() && b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+inline void click(QWidget* w) {
+  ASSERT_TRUE(w != nullptr);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Lets deleteLater and queued calls run.
+inline void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace uitest
