@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ namespace {
 
 constexpr double kMaxDurationSeconds = 7 * 24 * 3600.0;
 
+// Ctrl+C or a termination request ends a real-time run early, through the stop sequence.
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) {
+  interrupted = 1;
+}
+
 void printRecordHelp() {
   std::fputs(
       "Usage: senvix_ppg record [OPTIONS]\n\n"
@@ -63,6 +70,7 @@ void printRecordHelp() {
       "                       repeated time makes a step: 0:70,60:70,60:120\n"
       "  --sim-motion T-T,... motion episodes, optionally T-T@INTENSITY (1 = brisk)\n"
       "  --seed N             random seed of the simulation (default 1)\n\n"
+      "Ctrl+C ends the run early through the stop sequence; the files keep what was recorded.\n\n"
       "Exit status: 0 when the run was recorded, 1 when the sensor could not be used or a\n"
       "file could not be written, 2 on a bad option.\n",
       stdout);
@@ -422,7 +430,13 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       if (!o.fast) std::fflush(stdout);
     });
     const std::int64_t durationMs = std::llround(o.duration * 1000);
-    clock.runFor(durationMs);
+    interrupted = 0;
+    auto previousInt = std::signal(SIGINT, onInterrupt);
+    auto previousTerm = std::signal(SIGTERM, onInterrupt);
+    clock.runUntil([] { return interrupted != 0; }, durationMs);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    if (interrupted) std::printf("Interrupted after %lld s; stopping.\n", seconds);
     scheduler->cancel(printer);
 
     state.stopSequence(false);

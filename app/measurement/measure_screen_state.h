@@ -330,7 +330,6 @@ class MeasureScreenState : public QObject {
   double rawTime_ = 0.02;
   int rawRowCount_ = 0;
   recording::RecordingFile rawFile_, hrFile_, hrvFile_;
-  bool rawWriteBusy_ = false;
   QString recordDirPath_;
   QString recordFolderOverride_;
   QString recordingError_;

@@ -102,15 +102,14 @@ void MeasureScreenState::_rawRowTick() {
 
 void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Triple& g,
                                           const Triple& m, double p) {
-  // Rows are written whole and in call order, so the busy flag never has to wait here.
+  // Each row is one synchronous append, made whole and in call order: rows never interleave,
+  // so no busy flag is needed. A row that cannot be written is lost but stays counted.
   ++rawRowCount_;
   const QString code = eventCodeFor(t);
   eventCounts_.updateEventCount(code);
-  rawWriteBusy_ = true;
   if (!rawFile_.write(recording::rawRow(t, p, a, g, m, code)) && !rawFile_.error().isEmpty()) {
     setRecordingError(rawFile_.error());
   }
-  rawWriteBusy_ = false;
 }
 
 void MeasureScreenState::_hrHrvRowTick() {

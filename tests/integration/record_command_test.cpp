@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/measure_rig.h"
+#include "support/task_runner.h"
 #include "support/test_support.h"
 
 using testsupport::MeasureRig;
@@ -107,6 +109,30 @@ TEST(RecordCommand, ReplaysARecordedCsv) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_FALSE(missing.err.isEmpty());
 }
+
+#ifndef Q_OS_WIN
+TEST(RecordCommand, InterruptedRealTimeRunsStopCleanly) {
+  QTemporaryDir out;
+  QProcess p;
+  p.start(qEnvironmentVariable("SENVIX_BIN_DIR") + "/senvix_ppg",
+          {"record", "--duration", "60", "--out", out.path()});
+  QByteArray stdoutText;
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] {
+        stdoutText += p.readAllStandardOutput();
+        return stdoutText.contains("00:00:03");
+      },
+      std::chrono::seconds(20)));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  stdoutText += p.readAllStandardOutput();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(stdoutText.contains("Interrupted after 3 s")) << stdoutText.toStdString();
+  const QString rawPath = QString::fromUtf8(stdoutText).section("raw: ", 1).section('\n', 0, 0);
+  EXPECT_GE(MeasureRig::lines(rawPath).size(), 2 + 100);
+}
+#endif
 
 TEST(RecordCommand, ARealSensorNeedsAnAdapter) {
   const auto r = runSenvix({"record", "--sensor", "ble:Senvix", "--duration", "1"});
