@@ -65,6 +65,14 @@ int nearestIndex(double x, int count, const std::function<double(int)>& xAt) {
   return best;
 }
 
+// "Time: 1.23s\nValue: 0.4567" for the point nearest to x.
+QString valueTooltip(const QList<ChartData>& data, double x) {
+  const int i = nearestIndex(x, data.size(), [&data](int k) { return data[k].elapsedTime; });
+  if (i < 0) return {};
+  return QStringLiteral("Time: %1s\nValue: %2")
+      .arg(shortestNumber(data[i].elapsedTime), shortestNumber(rounded(data[i].value, 4)));
+}
+
 }  // namespace
 
 QString shortestNumber(double v) {
@@ -111,6 +119,26 @@ QValueAxis* LiveChartView::makeTimeAxis(double labelEvery) {
   return axis;
 }
 
+QValueAxis* LiveChartView::makeValueAxis(bool everyFive) {
+  auto* axis = new QValueAxis;
+  if (everyFive) {
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0.0);
+    axis->setTickInterval(5.0);
+  }
+  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setLabelsFont(axisLabelFont());
+  axis->setGridLineColor(QColor(0xEE, 0xEE, 0xEE));
+  return axis;
+}
+
+void LiveChartView::attachAxes(QAbstractSeries* series) {
+  if (!chart()->axes().contains(axisX_)) chart()->addAxis(axisX_, Qt::AlignBottom);
+  if (!chart()->axes().contains(axisY_)) chart()->addAxis(axisY_, Qt::AlignLeft);
+  series->attachAxis(axisX_);
+  series->attachAxis(axisY_);
+}
+
 void LiveChartView::mousePressEvent(QMouseEvent* event) {
   QChartView::mousePressEvent(event);
   if (!tooltip_ || chart()->series().isEmpty()) return;
@@ -128,20 +156,9 @@ PpgChart::PpgChart(QWidget* parent) : LiveChartView(parent), series_(new QSpline
   series_->setPen(QPen(AppColors::primary, 2));
   chart()->addSeries(series_);
   axisX_ = makeTimeAxis(1.0);
-  axisY_ = new QValueAxis;
-  axisY_->setLabelFormat(QStringLiteral("%g"));
-  axisY_->setLabelsFont(axisLabelFont());
-  axisY_->setGridLineColor(QColor(0xEE, 0xEE, 0xEE));
-  chart()->addAxis(axisX_, Qt::AlignBottom);
-  chart()->addAxis(axisY_, Qt::AlignLeft);
-  series_->attachAxis(axisX_);
-  series_->attachAxis(axisY_);
-  setTooltipText([this](double x) -> QString {
-    const int i = nearestIndex(x, data_.size(), [this](int k) { return data_[k].elapsedTime; });
-    if (i < 0) return {};
-    return QStringLiteral("Time: %1s\nValue: %2")
-        .arg(shortestNumber(data_[i].elapsedTime), shortestNumber(rounded(data_[i].value, 4)));
-  });
+  axisY_ = makeValueAxis(false);
+  attachAxes(series_);
+  setTooltipText([this](double x) { return valueTooltip(data_, x); });
 }
 
 void PpgChart::setData(const QList<ChartData>& data) {
@@ -176,23 +193,9 @@ HrChart::HrChart(QWidget* parent) : LiveChartView(parent), series_(new QLineSeri
   series_->setPen(QPen(QColor(0xF4, 0x8F, 0xB1), 2.5));  // light pink
   chart()->addSeries(series_);
   axisX_ = makeTimeAxis(2.0);
-  axisY_ = new QValueAxis;
-  axisY_->setTickType(QValueAxis::TicksDynamic);
-  axisY_->setTickAnchor(0.0);
-  axisY_->setTickInterval(5.0);
-  axisY_->setLabelFormat(QStringLiteral("%g"));
-  axisY_->setLabelsFont(axisLabelFont());
-  axisY_->setGridLineColor(QColor(0xEE, 0xEE, 0xEE));
-  chart()->addAxis(axisX_, Qt::AlignBottom);
-  chart()->addAxis(axisY_, Qt::AlignLeft);
-  series_->attachAxis(axisX_);
-  series_->attachAxis(axisY_);
-  setTooltipText([this](double x) -> QString {
-    const int i = nearestIndex(x, data_.size(), [this](int k) { return data_[k].elapsedTime; });
-    if (i < 0) return {};
-    return QStringLiteral("Time: %1s\nValue: %2")
-        .arg(shortestNumber(data_[i].elapsedTime), shortestNumber(rounded(data_[i].value, 4)));
-  });
+  axisY_ = makeValueAxis(true);
+  attachAxes(series_);
+  setTooltipText([this](double x) { return valueTooltip(data_, x); });
 }
 
 void HrChart::setData(const QList<ChartData>& data) {
@@ -224,23 +227,15 @@ MotionChart::MotionChart(QWidget* parent)
              {y_, "Y Axis", QColor(0x43, 0xA0, 0x47)},
              {z_, "Z Axis", QColor(0xE5, 0x39, 0x35)}};
   axisX_ = makeTimeAxis(1.0);
-  axisY_ = new QValueAxis;
-  axisY_->setTickType(QValueAxis::TicksDynamic);
-  axisY_->setTickAnchor(0.0);
-  axisY_->setTickInterval(5.0);
-  axisY_->setLabelFormat(QStringLiteral("%g"));
-  axisY_->setLabelsFont(axisLabelFont());
+  axisY_ = makeValueAxis(true);
   QPen grid(QColor(0xDD, 0xDD, 0xDD));
   grid.setStyle(Qt::DashLine);
   axisY_->setGridLinePen(grid);
-  chart()->addAxis(axisX_, Qt::AlignBottom);
-  chart()->addAxis(axisY_, Qt::AlignLeft);
   for (const auto& a : all) {
     a.s->setName(QString::fromLatin1(a.name));
     a.s->setPen(QPen(a.color, 1.8));
     chart()->addSeries(a.s);
-    a.s->attachAxis(axisX_);
-    a.s->attachAxis(axisY_);
+    attachAxes(a.s);
   }
   chart()->legend()->setVisible(true);
   chart()->legend()->setAlignment(Qt::AlignBottom);

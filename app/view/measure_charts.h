@@ -9,6 +9,7 @@
 
 #include "measurement/chart_data.h"
 
+class QAbstractSeries;
 class QLineSeries;
 class QSplineSeries;
 class QValueAxis;
@@ -28,6 +29,9 @@ class LiveChartView : public QChartView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   QValueAxis* makeTimeAxis(double labelEvery);
+  // Labels in their shortest form; `everyFive`: a label every 5.
+  QValueAxis* makeValueAxis(bool everyFive);
+  void attachAxes(QAbstractSeries* series);
   QValueAxis* axisX_ = nullptr;
   QValueAxis* axisY_ = nullptr;
   int redraws_ = 0;

@@ -156,7 +156,10 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("취소")));
   EXPECT_EQ(nav->dialogCount(), 0);
   EXPECT_EQ(nav->top(), frame);
-  frame->onWillPop();
+  // The window's close button asks the same question.
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(nav->dialogCount(), 1);
   uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
   EXPECT_EQ(closeRequests, 1);
 }

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
 #include "core/server_settings.h"
@@ -34,6 +36,9 @@ class SignInFlow : public ::testing::Test {
     serverSettings::setCommandLineServerUrl(server.baseUrl());
     sensor = new SimulatedSensor(scheduler);
     setDefaultSensorCentral(sensor);
+    QCoro::waitFor(tokenService::clearTokens());
+  }
+  void startApp() {
     window = std::make_unique<QWidget>();
     window->resize(400, 800);
     app = attachRootScreen(window.get(), &scheduler);
@@ -50,6 +55,7 @@ class SignInFlow : public ::testing::Test {
     serverSettings::setCommandLineServerUrl(QString());
   }
   void login(const QString& id, const QString& password) {
+    if (!window) startApp();
     if (!signIn->showLoginForm()) {
       uitest::click(uitest::findButton(signIn, QStringLiteral("로그인하기")));
     }
@@ -95,6 +101,7 @@ TEST_F(SignInFlow, FailuresShowTheirNoticeAndKeepTheForm) {
       {QString(), QString(), QStringLiteral("아이디 혹은 패스워드를 확인해주세요.")},
       {QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("이메일 인증이 필요합니다.")},
   };
+  startApp();
   for (const auto& c : cases) {
     nav->closeAllNotices();
     signIn->_cancelLogin();
@@ -120,6 +127,42 @@ TEST_F(SignInFlow, FailuresShowTheirNoticeAndKeepTheForm) {
   EXPECT_EQ(nav->currentNoticeText(),
             QStringLiteral(
                 "네트워크 연결이 원활하지 않습니다.\n데이터 또는 Wi-Fi 연결을 확인해 주세요."));
+}
+
+TEST_F(SignInFlow, HomeGateChecksStoredTokensInTheBackground) {
+  // No stored tokens: no request, the sign-in screen.
+  startApp();
+  QTest::qWait(200);
+  EXPECT_TRUE(server.requests().isEmpty());
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("MyHomePage"));
+  window.reset();
+  uitest::settle();
+
+  // Valid tokens: still the sign-in screen; the user is signed in once the check is done.
+  const auto tokens = server.issueTokens(QStringLiteral("researcher"));
+  QCoro::waitFor(tokenService::saveTokens(tokens.first, tokens.second));
+  startApp();
+  auto* user = ControllerRegistry::instance().find<UserViewModel>();
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return !user->userList().isEmpty(); }, 5000));
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("MyHomePage"));
+  window.reset();
+  uitest::settle();
+
+  // Expired login whose refresh is refused: the dialog, then a new sign-in screen alone.
+  server.expireAccessTokens();
+  server.revokeRefreshTokens();
+  startApp();
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return nav->dialogCount() == 1; }, 5000));
+  EXPECT_EQ(nav->topDialog()->property("dialogTitle").toString(), QStringLiteral("로그인 만료"));
+  EXPECT_NE(uitest::findLabel(nav->topDialog(),
+                              QStringLiteral("로그인이 만료되었습니다.다시 로그인 해주세요.")),
+            nullptr);
+  uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
+  uitest::settle();
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("SignInScreen"));
+  EXPECT_EQ(nav->dialogCount(), 0);
 }
 
 TEST_F(SignInFlow, SkipDropsASignedInUser) {
