@@ -72,7 +72,6 @@ int runUiLoad(const QStringList& args, int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("senvix_ppg"));
   GuiSession session(true);
   Navigator& nav = session.root()->navigator();
-  nav.setCloseAppHandler([]() {});
   QtScheduler& scheduler = session.scheduler();
 
   enum class Step { skip, search, pick, start, running } step = Step::skip;
@@ -132,7 +131,7 @@ int runUiLoad(const QStringList& args, int argc, char** argv) {
                                      .arg(procStatusMiB("VmHWM:"), 0, 'f', 1);
           rc = 0;
           scheduler.cancel(poll);
-          QCoreApplication::quit();
+          nav.requestCloseApp();
         }
         break;
       }
@@ -141,7 +140,7 @@ int runUiLoad(const QStringList& args, int argc, char** argv) {
   // Gives up when the flow does not reach the run.
   scheduler.after(std::chrono::seconds(seconds + 30), [&]() {
     if (step != Step::running) std::fprintf(stderr, "ui-load: the run did not start\n");
-    QCoreApplication::quit();
+    nav.requestCloseApp();
   });
   app.exec();
   return rc;

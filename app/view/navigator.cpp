@@ -394,10 +394,13 @@ void Navigator::addPostFrameCallback(std::function<void()> fn) {
 }
 
 void Navigator::requestCloseApp() {
+  appCloseRequested_ = true;
   if (closeApp_) closeApp_();
 }
 
 bool Navigator::allowWindowClose() {
+  // Quitting closes every window first; a confirmed close must not be asked again.
+  if (appCloseRequested_) return true;
   Screen* s = top();
   return !s || s->onWillPop();
 }

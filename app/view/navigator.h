@@ -108,7 +108,10 @@ class Navigator : public QWidget {
 
   // What "close the application" does (the host quits its event loop; tests record it).
   void setCloseAppHandler(std::function<void()> handler) { closeApp_ = std::move(handler); }
+  // Marks the close as confirmed (the window's close guard then lets it through) and runs the
+  // handler.
   void requestCloseApp();
+  bool isAppCloseRequested() const { return appCloseRequested_; }
 
   // The window's close button: the top screen may refuse it like a back action.
   bool allowWindowClose();
@@ -144,4 +147,5 @@ class Navigator : public QWidget {
   NoticeCenter* notices_;
   DialogLayer* dialogs_;
   std::function<void()> closeApp_;
+  bool appCloseRequested_ = false;
 };

@@ -162,6 +162,8 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   ASSERT_EQ(nav->dialogCount(), 1);
   uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
   EXPECT_EQ(closeRequests, 1);
+  // Quitting closes the window; once confirmed, the guard lets that through.
+  EXPECT_TRUE(window->close());
 }
 
 TEST_F(AppFlow, SignUpLinkAndEmptyScanStates) {
