@@ -5,12 +5,15 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSplineSeries>
 #include <QToolButton>
+#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include "core/virtual_scheduler.h"
 #include "style.h"
 #include "ui_helpers.h"
+#include "view/measure_charts.h"
 #include "view/navigator.h"
 #include "view/tab_settings.h"
 #include "view/widgets/dialogs.h"
@@ -255,6 +258,51 @@ TEST(Text, KoreanWrapsAtBlanksOnly) {
   EXPECT_NE(kept, s);
   QLabel l(kept);
   EXPECT_EQ(visibleText(&l), s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Charts, HeartRateAxisFollowsItsRule) {
+  auto points = [](std::initializer_list<double> values) {
+    QList<ChartData> list;
+    double t = 0;
+    for (double v : values) list.append(ChartData{t++, v});
+    return list;
+  };
+  const struct {
+    QList<ChartData> data;
+    double lo, hi;
+  } cases[] = {
+      {points({0, 0, 0}), -20, 20},
+      {points({60, 80}), 40, 100},
+      {points({61.2, 79.9}), 40, 100},
+      {points({72.00004, 72.00006}), 50, 95},  // rounded to 4 decimals first: 72.0001
+  };
+  for (const auto& c : cases) {
+    const auto [lo, hi] = heartRateAxisRange(c.data);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+  }
+  HrChart chart;
+  chart.setData(points({0, 0}));
+  EXPECT_EQ(chart.axisY()->min(), -20);
+  EXPECT_EQ(chart.axisY()->max(), 20);
+}
+
+TEST(Charts, PpgChartShowsTheNewestPointsRounded) {
+  PpgChart chart;
+  QList<ChartData> data;
+  for (int i = 0; i < 100; ++i) data.append(ChartData{10.0 + i * 0.02, 0.12345});
+  chart.setData(data);
+  ASSERT_EQ(chart.series()->count(), 100);
+  EXPECT_DOUBLE_EQ(chart.series()->at(0).y(), 0.1235);  // halves away from zero
+  EXPECT_DOUBLE_EQ(chart.axisX()->min(), 10.0);
+  EXPECT_DOUBLE_EQ(chart.axisX()->max(), 11.98);
+  EXPECT_EQ(shortestNumber(11.98), QStringLiteral("11.98"));
+  EXPECT_EQ(shortestNumber(0.1235), QStringLiteral("0.1235"));
+  EXPECT_EQ(chart.redrawCount(), 1);
 }
 
 }  // namespace
