@@ -100,8 +100,12 @@ void scrollTo(QWidget* screen, double fraction) {
   }
 }
 
+// Puts the top of `target` at the top of the screen's scrolling page.
 void scrollToWidget(QWidget* screen, QWidget* target) {
-  if (auto* area = screen->findChild<QScrollArea*>()) area->ensureWidgetVisible(target, 0, 0);
+  if (auto* area = screen->findChild<QScrollArea*>()) {
+    const QPoint at = target->mapTo(area->widget(), QPoint(0, 0));
+    area->verticalScrollBar()->setValue(at.y() - 8);
+  }
 }
 
 QAbstractButton* buttonWithText(QWidget* root, const QString& text) {
@@ -183,7 +187,7 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   shot.shoot(QStringLiteral("measure_running_live_bottom"));
   measure->_onImuButtonPressed(1);
   shot.advance(2500ms);
-  scrollToWidget(measure, measure->motionChart());
+  scrollToWidget(measure, measure->findChild<QWidget*>(QStringLiteral("motionCard")));
   shot.shoot(QStringLiteral("measure_running_gyro"));
   scrollTo(measure, 0.0);
   measure->filterButton()->click();

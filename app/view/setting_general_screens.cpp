@@ -53,10 +53,11 @@ TermsSettingScreen::TermsSettingScreen(Navigator& nav, QWidget* parent) : Screen
   view->setOpenLinks(false);
   QString html = QStringLiteral(
       "<div style=\"line-height: 150%; text-align: justify; font-size: 14px; color: #333;\">");
-  for (const QString& para : serviceTermsText().split('\n')) {
+  const QStringList paragraphs = serviceTermsText().split('\n');
+  for (const QString& para : paragraphs) {
     QString escaped = keepWordsWhole(para.toHtmlEscaped());
-    const bool heading =
-        para.startsWith(QStringLiteral("제")) && para.contains(QStringLiteral("장 "));
+    const bool heading = &para == &paragraphs.first() || (para.startsWith(QStringLiteral("제")) &&
+                                                          para.contains(QStringLiteral("장 ")));
     if (para.isEmpty()) {
       html += QStringLiteral("<p style=\"margin: 0;\">&nbsp;</p>");
     } else if (heading || para == QStringLiteral("부칙")) {

@@ -166,7 +166,7 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   EXPECT_TRUE(window->close());
 }
 
-TEST_F(AppFlow, SignUpLinkAndEmptyScanStates) {
+TEST_F(AppFlow, SignInFormSignUpLinkAndScanStates) {
   auto* home = top<MyHomePage>();
   ASSERT_NE(home, nullptr);
   QLabel* link = uitest::findLabel(home, QStringLiteral("회원가입 하기"));
@@ -185,6 +185,29 @@ TEST_F(AppFlow, SignUpLinkAndEmptyScanStates) {
   EXPECT_FALSE(signIn->showLoginForm());
   EXPECT_TRUE(signIn->idField()->text().isEmpty());
   EXPECT_TRUE(signIn->passwordField()->text().isEmpty());
+
+  // The result screen: nothing found yet, the refresh button locked for the first 5 seconds.
+  signIn->_skipLogin();
+  auto* search = top<BlueToothSearchScreen>();
+  ASSERT_NE(search, nullptr);
+  uitest::click(uitest::findButton(search, QStringLiteral("장비 찾기")));
+  advance(1990ms);
+  EXPECT_EQ(nav->top(), search);
+  advance(10ms);
+  auto* result = top<BluetoothSearchResultScreen>();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->heading()->text(), QStringLiteral("0개의 장비를 찾았습니다"));
+  EXPECT_FALSE(result->refreshButton()->isEnabled());
+  advance(4900ms);
+  EXPECT_EQ(result->heading()->text(), QStringLiteral("1개의 장비를 찾았습니다"));
+  EXPECT_FALSE(result->refreshButton()->isEnabled());
+  advance(100ms);
+  EXPECT_TRUE(result->refreshButton()->isEnabled());
+  // Back returns to the search screen in its idle look.
+  EXPECT_TRUE(nav->back());
+  EXPECT_EQ(nav->top(), search);
+  EXPECT_FALSE(search->isSearching());
+  EXPECT_NE(uitest::findButton(search, QStringLiteral("장비 찾기")), nullptr);
 }
 
 }  // namespace

@@ -5,21 +5,24 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplineSeries>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "core/virtual_scheduler.h"
 #include "style.h"
 #include "ui_helpers.h"
 #include "view/measure_charts.h"
 #include "view/navigator.h"
+#include "view/setting_device_screens.h"
 #include "view/tab_settings.h"
 #include "view/widgets/dialogs.h"
 #include "view/widgets/icons.h"
 #include "view/widgets/radio_button.h"
 #include "view/widgets/senvix_app_bar.h"
+#include "viewModel/setting_device_screen_viewmodel.h"
 
 using namespace std::chrono_literals;
 
@@ -216,6 +219,19 @@ TEST_F(Framework, SettingsCellsAndVersionDialog) {
   }
   ASSERT_EQ(nav->depth(), 2);
   EXPECT_EQ(nav->top()->objectName(), QStringLiteral("TermsSettingScreen"));
+}
+
+TEST_F(Framework, SensorLightPageKeepsTheLevelInItsController) {
+  nav->push<OtherScreen>(QStringLiteral("root"));
+  auto* settings = registry.put(std::make_unique<SettingDeviceViewModel>());
+  auto* page = nav->push<SensorLightSetting>();
+  EXPECT_EQ(page->slider()->value(), 2);  // the highest level by default
+  page->slider()->setValue(1);
+  EXPECT_EQ(settings->lightLevel(), 1.0);
+  nav->back();
+  page = nav->push<SensorLightSetting>();
+  EXPECT_EQ(page->slider()->value(), 1);
+  EXPECT_EQ(registry.find<SettingDeviceViewModel>(), settings);
 }
 
 TEST(SharedElements, RadioButtonIsStatelessAndAlwaysReports) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "view/widgets/app_button.h"
 #include "view/widgets/text.h"
 
 namespace uitest {
