@@ -9,6 +9,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libcpp-httplib-dev
   libssl-dev zlib1g-dev libbrotli-dev openssl fonts-noto-cjk xvfb xauth
   gnome-keyring libsecret-1-0 dbus ccache
+  libedf-dev libfftw3-dev clang libclang-rt-14-dev llvm desktop-file-utils
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 dpkg-dev file
 )
 
 missing=()
