@@ -1,7 +1,8 @@
 #include "win32_arguments.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
 
 namespace senvix::win32 {
 

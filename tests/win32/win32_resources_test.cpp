@@ -56,8 +56,8 @@ TEST_CASE(resources, version_is_the_program_version) {
   VS_FIXEDFILEINFO info{};
   if (CHECK(fixedVersion(&info))) {
     CHECK(info.dwSignature == 0xFEEF04BD);
-    CHECK(info.dwFileVersionMS == MAKELONG(minor, major));
-    CHECK(info.dwFileVersionLS == MAKELONG(build, patch));
+    CHECK(info.dwFileVersionMS == DWORD(MAKELONG(minor, major)));
+    CHECK(info.dwFileVersionLS == DWORD(MAKELONG(build, patch)));
     CHECK(info.dwProductVersionMS == info.dwFileVersionMS);
     CHECK(info.dwProductVersionLS == info.dwFileVersionLS);
     CHECK(info.dwFileType == VFT_APP);
