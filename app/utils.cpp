@@ -29,6 +29,14 @@ std::chrono::seconds stringToDuration(const QString& text) {
   return std::chrono::seconds(h * 3600 + m * 60 + s);
 }
 
+std::optional<qint64> durationSeconds(const QString& text) {
+  try {
+    return stringToDuration(text).count();
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 QString durationToStringWithComma(double seconds) {
   const std::int64_t s = static_cast<std::int64_t>(std::trunc(seconds));
   const auto pad = [](std::int64_t v) { return QString::number(v).rightJustified(2, '0'); };
