@@ -105,14 +105,6 @@ class ExperimentRun : public ::testing::Test {
   S* top() {
     return qobject_cast<S*>(nav->top());
   }
-  bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(
-        [&]() {
-          uitest::settle();
-          return done();
-        },
-        5000);
-  }
 
   // Sign in as the demo user, find and connect the simulated sensor: the measurement tab.
   MeasureScreen* signInAndConnect() {
@@ -121,7 +113,8 @@ class ExperimentRun : public ::testing::Test {
     signIn->idField()->setText(QStringLiteral("demo"));
     signIn->passwordField()->setText(QStringLiteral("senvix-demo"));
     uitest::click(uitest::findButton(signIn, QStringLiteral("로그인")));
-    if (!waitFor([&]() { return top<BlueToothSearchScreen>() != nullptr; })) return nullptr;
+    if (!uitest::waitUntil([&]() { return top<BlueToothSearchScreen>() != nullptr; }))
+      return nullptr;
     uitest::click(uitest::findButton(top<BlueToothSearchScreen>(), QStringLiteral("장비 찾기")));
     advance(3000ms);
     auto* result = top<BluetoothSearchResultScreen>();
@@ -135,7 +128,7 @@ class ExperimentRun : public ::testing::Test {
   ExperimentInfoSelectScreen* openExperimentCard(MeasureScreen* measure) {
     uitest::click(measure->findChild<DashboardCard*>(QStringLiteral("expCard")));
     auto* select = top<ExperimentInfoSelectScreen>();
-    if (select) waitFor([&]() { return !exp()->myExpList().isEmpty(); });
+    if (select) uitest::waitUntil([&]() { return !exp()->myExpList().isEmpty(); });
     return select;
   }
 
@@ -180,7 +173,7 @@ class ExperimentRun : public ::testing::Test {
                      [&](bool added) { catalogued = added; });
     uitest::click(measure->startStopButton());
     advance(1000ms);
-    ASSERT_TRUE(waitFor([&]() { return catalogued; }));
+    ASSERT_TRUE(uitest::waitUntil([&]() { return catalogued; }));
     ASSERT_FALSE(measure->state()->isRunActive());
   }
 
@@ -343,7 +336,7 @@ TEST_F(ExperimentRun, NewExperimentWithManualEventsByKeys) {
     typeKorean(fields[i + 1], names[i]);
   }
   uitest::click(editor->saveButton());
-  ASSERT_TRUE(waitFor([&]() { return top<ContentsFrameScreen>() != nullptr; }));
+  ASSERT_TRUE(uitest::waitUntil([&]() { return top<ContentsFrameScreen>() != nullptr; }));
   EXPECT_FALSE(nav->isNoticeShowing());
   EXPECT_EQ(exp()->selectedExpTitle(), QStringLiteral("키 실험"));
   const QString newId = exp()->selectedExpId();
@@ -402,7 +395,7 @@ TEST_F(ExperimentRun, NewExperimentWithManualEventsByKeys) {
   // The new experiment is on the server and loads again (it has no labels there).
   select = openExperimentCard(measure);
   ASSERT_NE(select, nullptr);
-  ASSERT_TRUE(waitFor([&]() { return exp()->myExpList().size() == 2; }));
+  ASSERT_TRUE(uitest::waitUntil([&]() { return exp()->myExpList().size() == 2; }));
   uitest::click(uitest::findLabel(select, QStringLiteral("실험 불러오기")));
   QWidget* row = listRow(QStringLiteral("키 실험"));
   ASSERT_NE(row, nullptr);

@@ -54,14 +54,6 @@ class ExperimentScreens : public ServerTest {
     uitest::settle();
     ServerTest::TearDown();
   }
-  bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(
-        [&]() {
-          uitest::settle();
-          return done();
-        },
-        5000);
-  }
   template <class S>
   S* top() {
     return qobject_cast<S*>(nav->top());
@@ -158,7 +150,7 @@ TEST_F(ExperimentScreens, ListDialogRowsAreFixedWhenItOpensAndBadRowsAreRefused)
   ASSERT_NE(nav->topDialog(), nullptr);
   EXPECT_NE(uitest::findLabel(nav->topDialog(), QStringLiteral("실험 목록")), nullptr);
   EXPECT_NE(uitest::findLabel(nav->topDialog(), QStringLiteral("실험을 선택해 주세요")), nullptr);
-  ASSERT_TRUE(waitFor([&]() { return exp->myExpList().size() == 3; }));
+  ASSERT_TRUE(uitest::waitUntil([&]() { return exp->myExpList().size() == 3; }));
   EXPECT_TRUE(listRows().isEmpty());
   tapOutsideDialog();
   EXPECT_EQ(nav->dialogCount(), 0);
@@ -416,7 +408,7 @@ TEST_F(ExperimentScreens, CreatingAnExperiment) {
     server_->clearRequests();
     auto* select = nav->push<ExperimentInfoSelectScreen>();
     // The list is asked first; the fault is for the creation.
-    ASSERT_TRUE(waitFor([&]() { return calls("GET") == 1; }));
+    ASSERT_TRUE(uitest::waitUntil([&]() { return calls("GET") == 1; }));
     fakeserver::FaultSpec f;
     f.kind = *c.fault;
     f.pathPrefix = QStringLiteral("/experiments/senVix/");
@@ -431,7 +423,7 @@ TEST_F(ExperimentScreens, CreatingAnExperiment) {
     s->titleField()->setText(QStringLiteral("새 실험"));
     for (int i = 0; i < 3; ++i) s->onSavePressed();
     EXPECT_TRUE(s->isSaving());
-    ASSERT_TRUE(waitFor([&]() { return nav->top() == home; }));
+    ASSERT_TRUE(uitest::waitUntil([&]() { return nav->top() == home; }));
     EXPECT_EQ(calls("POST"), 1);
     EXPECT_EQ(nav->depth(), 1);
     if (c.notice.isEmpty()) {
