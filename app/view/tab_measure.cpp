@@ -200,11 +200,11 @@ MeasureScreen::~MeasureScreen() {
 }
 
 void MeasureScreen::dispose() {
-  // The state's timers and its hold on the controllers end with the screen,
-  // before the controllers of the frame are removed.
+  // An idle state's timers and its hold on the controllers end with the screen, before the
+  // controllers of the frame are removed; a run still active finishes its stop on its own.
   if (state_) {
     disconnect(state_.get(), nullptr, this, nullptr);
-    state_.reset();
+    MeasureScreenState::retire(std::move(state_));
   }
 }
 
