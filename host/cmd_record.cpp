@@ -93,10 +93,14 @@ struct RecordOptions {
   bool showHelp = false;
 };
 
+// Preset times beyond this many seconds (about 31 700 years) are refused: they could not be
+// written as a duration.
+constexpr double kMaxPresetSeconds = 1e12;
+
 bool parseSeconds(const QString& text, double* out) {
   bool ok = false;
   const double v = text.toDouble(&ok);
-  if (!ok || !std::isfinite(v) || v < 0) return false;
+  if (!ok || !std::isfinite(v) || v < 0 || v > kMaxPresetSeconds) return false;
   *out = v;
   return true;
 }
@@ -111,6 +115,10 @@ bool parsePresetList(const QString& text, QList<QStringList>* presets, QString* 
     if (at <= 0 || name.isEmpty() || span.size() != 2 || !parseSeconds(span[0], &start) ||
         !parseSeconds(span[1], &end)) {
       *error = QStringLiteral("--events presets: '%1' is not NAME@START-END").arg(item);
+      return false;
+    }
+    if (end < start) {
+      *error = QStringLiteral("--events presets: '%1' ends before it starts").arg(item);
       return false;
     }
     auto text = [](double s) {

@@ -159,6 +159,16 @@ class MeasureScreenState : public QObject {
   // Code of a raw row at `t` seconds, from the experiment's event configuration.
   QString eventCodeFor(double t);
 
+  // Where the event code of the rows changed during this run (row time in seconds, new code);
+  // kept until the next run starts.
+  struct EventMarker {
+    double time;
+    QString code;
+  };
+  const QList<EventMarker>& eventMarkers() const { return eventMarkers_; }
+  // The charts begin each run with one blank second, so a row at t is charted at t + this.
+  static constexpr double kChartLeadSeconds = 1.0;
+
   // HR chart jitter in [0, 1); tests pin it.
   void setChartRandom(std::function<double()> source) { chartRandom_ = std::move(source); }
 
@@ -250,6 +260,7 @@ class MeasureScreenState : public QObject {
   void filesChanged();
   void recordingErrorChanged();
   void selectedRecordEventChanged();
+  void eventMarkersChanged();
   void imuChartTitleChanged();
   void elapsedTextChanged();
   void batteryPercentChanged();
@@ -359,6 +370,8 @@ class MeasureScreenState : public QObject {
   EventCounts eventCounts_;
   int selectedRecordEvent_ = 0;
   std::vector<ParsedPreset> parsedPresets_;
+  QList<EventMarker> eventMarkers_;
+  QString lastRowCode_ = QStringLiteral("0");
   bool presetsDirty_ = true;
 
   QString imuChartTitle_;

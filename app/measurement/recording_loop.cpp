@@ -46,6 +46,9 @@ void MeasureScreenState::_initializeFile() {
   setRecordingError(QString());
   eventCounts_.reset();
   presetsDirty_ = true;
+  eventMarkers_.clear();
+  lastRowCode_ = QStringLiteral("0");
+  emit eventMarkersChanged();
   recordDirPath_ = getDocumentsPath();
   if (recordDirPath_.isEmpty()) {
     // The run goes on measuring; nothing of it is recorded.
@@ -123,6 +126,11 @@ void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Tripl
   ++rawRowCount_;
   const QString code = eventCodeFor(t);
   eventCounts_.updateEventCount(code);
+  if (code != lastRowCode_) {
+    lastRowCode_ = code;
+    eventMarkers_.append({t, code});
+    emit eventMarkersChanged();
+  }
   if (rawFile_.write(recording::rawRow(t, p, a, g, m, code))) {
     ++rowsWritten_[QStringLiteral("raw")];
     ++eventRows_[code];

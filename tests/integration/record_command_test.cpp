@@ -64,6 +64,8 @@ TEST(RecordCommand, BadOptionsAreRefusedWithAReason) {
       {{"--filter", "maybe"}, "--filter"},
       {{"--light", "3"}, "--light"},
       {{"--events", "presets:rest@5"}, "NAME@START-END"},
+      {{"--events", "presets:a@0-1e300"}, "NAME@START-END"},
+      {{"--events", "presets:a@60-10"}, "ends before it starts"},
       {{"--events", "sometimes"}, "--events"},
       {{"--sim-hr", "300"}, "--sim-hr"},
       {{"--sim-hr", "70", "--sim-hr-schedule", "0:70"}, "not both"},
