@@ -70,6 +70,12 @@ TEST_F(RecordingToolsInput, WorksOnTheGoodRunAndWithoutItsSidecar) {
   EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
   EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595.000000 842.000000]")) << "A4";
 
+  // A file edited after the run is still read, with a note.
+  rewrite(sibling(raw, "Senvix_raw_", "HR_"), [](QByteArray b) { return b + "4,75.00\n"; });
+  const auto edited = runSenvix({"export", "edf", raw, "--out", dir.filePath("out")});
+  EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+  EXPECT_TRUE(edited.out.contains("has changed since the run")) << edited.out.toStdString();
+
   ASSERT_TRUE(QFile::remove(sibling(raw, ".csv", ".json")));
   const auto r = runSenvix({"export", "edf", raw, "--out", dir.filePath("out")});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
