@@ -55,6 +55,8 @@ class MeasureScreenState : public QObject {
   Q_PROPERTY(bool isMagChartVisible READ isMagChartVisible NOTIFY imuSelectionChanged)
   // A start or stop sequence is waiting between its commands.
   Q_PROPERTY(bool isSequenceRunning READ isSequenceRunning NOTIFY isSequenceRunningChanged)
+  // The start/stop control takes presses: not during a sequence, nor in a run's first second.
+  Q_PROPERTY(bool isControlEnabled READ isControlEnabled NOTIFY isControlEnabledChanged)
   // Chart data (always 100, 10 and 100 points).
   Q_PROPERTY(QList<ChartData> ppgChartData READ ppgChartData NOTIFY ppgChartDataChanged)
   Q_PROPERTY(QList<ChartData> hrChartData READ hrChartData NOTIFY hrChartDataChanged)
@@ -93,6 +95,8 @@ class MeasureScreenState : public QObject {
   Q_PROPERTY(QString imuChartTitle READ imuChartTitle NOTIFY imuChartTitleChanged)
   Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
   Q_PROPERTY(int batteryPercent READ batteryPercent NOTIFY batteryPercentChanged)
+  // False until a battery level is known (the sensor link keeps the last one across screens).
+  Q_PROPERTY(bool hasBatteryLevel READ hasBatteryLevel NOTIFY batteryPercentChanged)
   Q_PROPERTY(double batteryLevel READ batteryLevelValue NOTIFY batteryPercentChanged)
   // Clock.
   Q_PROPERTY(QString deviceTimeText READ deviceTimeText NOTIFY deviceTimeTextChanged)
@@ -106,6 +110,9 @@ class MeasureScreenState : public QObject {
   explicit MeasureScreenState(Scheduler& scheduler, ControllerRegistry& registry,
                               QObject* parent = nullptr);
   ~MeasureScreenState() override;
+
+  // How long a new run ignores the stop control (a double click must not end it at once).
+  static constexpr Scheduler::Duration kStopDebounce{1000};
 
   // What a press of the start/stop control did.
   enum class ControlAction { Started, StoppedWithCatalogue, Stopped, NeedsInfo, Busy };
@@ -122,6 +129,14 @@ class MeasureScreenState : public QObject {
   // the start still waits ends that start at its next wait, before it starts any timer.
   QCoro::Task<> startSequence();
   QCoro::Task<> stopSequence(bool addCatalogueRow);
+  // The run, not the screen, owns its stop: stops an active or starting run (the variant the
+  // control would choose) and calls `done` once the stop sequence has completed; at once when
+  // idle. A stop already under way is joined, not repeated.
+  void stopThen(std::function<void()> done);
+  // The screen lets go of its state: an idle state is deleted now; otherwise the run is
+  // stopped and the state deletes itself when the stop sequence has completed, so the
+  // commands, the files and the catalogue row are never cut short.
+  static void retire(std::unique_ptr<MeasureScreenState> state);
   void _startGetDataTimer();
   void _startGraphTimer();
   void _startAnalysisTimer();
@@ -183,6 +198,7 @@ class MeasureScreenState : public QObject {
   bool isGyroChartVisible() const { return isGyroChartVisible_; }
   bool isMagChartVisible() const { return isMagChartVisible_; }
   bool isSequenceRunning() const { return phase_ == Phase::Starting || phase_ == Phase::Stopping; }
+  bool isControlEnabled() const { return !isSequenceRunning() && !stopDebouncing_; }
   const QList<ChartData>& ppgChartData() const { return ppgChartData_; }
   const QList<ChartData>& hrChartData() const { return hrChartData_; }
   const QList<ChartAxisData>& imuChartData() const { return imuChartData_; }
@@ -216,6 +232,10 @@ class MeasureScreenState : public QObject {
   const QString& recordDirPath() const { return recordDirPath_; }
   QString filePrefix() const { return QStringLiteral("Senvix"); }
   const QString& recordingError() const { return recordingError_; }
+  // The run is writing its raw file and nothing has failed so far.
+  bool isRecording() const;
+  // Size of the run's raw file on disk in bytes; 0 while there is none.
+  qint64 rawFileBytes() const;
   int selectedRecordEvent() const { return selectedRecordEvent_; }
   const EventCounts& eventCounts() const { return eventCounts_; }
   QVariantMap eventCountsMap() const;
@@ -224,6 +244,7 @@ class MeasureScreenState : public QObject {
   const QString& imuChartTitle() const { return imuChartTitle_; }
   const QString& elapsedText() const { return elapsedText_; }
   int batteryPercent() const { return batteryPercent_; }
+  bool hasBatteryLevel() const { return batteryLevel_.has_value(); }
   std::optional<double> batteryLevel() const { return batteryLevel_; }
   double batteryLevelValue() const { return batteryLevel_.value_or(0.0); }
   const QString& deviceTimeText() const { return deviceTimeText_; }
@@ -248,6 +269,7 @@ class MeasureScreenState : public QObject {
   void isFilterOnChanged();
   void imuSelectionChanged();
   void isSequenceRunningChanged();
+  void isControlEnabledChanged();
   void ppgChartDataChanged();
   void hrChartDataChanged();
   void imuChartDataChanged();
@@ -276,11 +298,16 @@ class MeasureScreenState : public QObject {
   void sensorCommand(const QString& text);
   // The catalogue row of the finished run was added (or the step gave up: false).
   void catalogueStepFinished(bool added);
+  // A stop sequence has completed (files closed, catalogue step done, state idle).
+  void runStopped();
 
  private:
   enum class Phase { Idle, Starting, Running, Stopping };
 
   void setPhase(Phase p);
+  void setStopDebouncing(bool on);
+  // The screen's battery value from a sensor level (percent, shown in steps of 5).
+  void takeBatteryLevel(double level);
   void setMeasuring(bool on);
   // Collaborators of the catalogue row, and the signed-in user at construction.
   void _takeCatalogueCollaborators();
@@ -322,6 +349,10 @@ class MeasureScreenState : public QObject {
   Phase phase_ = Phase::Idle;
   // Bumped by every stop: a start that finds it changed after a wait gives up.
   std::uint64_t sequenceGeneration_ = 0;
+  bool stopDebouncing_ = false;
+  Scheduler::Handle debounceTimer_ = 0;
+  // Called when the current stop sequence completes.
+  std::vector<std::function<void()>> afterStop_;
 
   bool isRunActive_ = false;
   bool isInfoComplete_ = false;

@@ -177,10 +177,14 @@ void MeasureScreenState::_writeHRVData(double x, std::span<const double> values)
 
 void MeasureScreenState::_batteryTick() {
   if (!ble_ || ble_->batteryLevelQueue.empty()) return;
-  batteryLevel_ = ble_->batteryLevelQueue.back();
+  const double level = ble_->batteryLevelQueue.back();
   ble_->batteryLevelQueue.clear();
-  const int percent = static_cast<int>(decimal::roundTo(*batteryLevel_ / 5, 0)) * 5;
-  batteryPercent_ = percent;
+  takeBatteryLevel(level);
+}
+
+void MeasureScreenState::takeBatteryLevel(double level) {
+  batteryLevel_ = level;
+  batteryPercent_ = static_cast<int>(decimal::roundTo(level / 5, 0)) * 5;
   emit batteryPercentChanged();
 }
 

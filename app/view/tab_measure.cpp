@@ -20,6 +20,7 @@
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
 #include "view/measure_participant_info.h"
+#include "view/recording_actions.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/dashboard_card.h"
 #include "view/widgets/icons.h"
@@ -133,6 +134,9 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   col->addWidget(makeScrollPage(page, AppColors::pageBackground), 1);
 
   MeasureScreenState* s = state_.get();
+  exportEdfAfterEachRun(s, [this](const QString& reason) {
+    navigator().showNotice(QStringLiteral("EDF+ 저장 실패"), reason, 5);
+  });
   connect(s, &MeasureScreenState::refreshRequested, this, [this](const QString& chart) {
     if (chart == QLatin1String("chart")) {
       ppgChart_->setData(state_->ppgChartData());
@@ -200,11 +204,11 @@ MeasureScreen::~MeasureScreen() {
 }
 
 void MeasureScreen::dispose() {
-  // The state's timers and its hold on the controllers end with the screen,
-  // before the controllers of the frame are removed.
+  // An idle state's timers and its hold on the controllers end with the screen, before the
+  // controllers of the frame are removed; a run still active finishes its stop on its own.
   if (state_) {
     disconnect(state_.get(), nullptr, this, nullptr);
-    state_.reset();
+    MeasureScreenState::retire(std::move(state_));
   }
 }
 
