@@ -13,12 +13,12 @@
 
 #include "measurement/recording_files.h"
 #include "measurement/resampling.h"
+#include "measurement/run_sidecar.h"
 
 namespace analysis {
 namespace {
 
 constexpr int kRowsPerSecond = 50;
-constexpr char kCountsHeader[] = "Time (seconds),PPG (counts)";
 
 bool parseNumber(std::string_view s, double* v) {
   if (s == "NaN") {
@@ -77,12 +77,14 @@ bool readCounts(const QString& path, std::size_t rows, std::vector<double>* out,
   QByteArray bytes;
   std::vector<std::string_view> lines;
   if (!readLines(path, &bytes, &lines, error)) return false;
-  if (lines.size() < 2 || !lines[0].starts_with("Record Time,") || lines[1] != kCountsHeader) {
+  if (lines.size() < 2 || !lines[0].starts_with("Record Time,") ||
+      lines[1] != recording::kCountsHeader) {
     *error = QStringLiteral("%1 is not a counts file of a run").arg(QFileInfo(path).fileName());
     return false;
   }
-  if (lines.size() - 2 != rows) {
-    *error = QStringLiteral("%1 has %2 rows, the raw file %3")
+  // A run that was cut short may leave the counts a few rows behind: those rows are NaN.
+  if (lines.size() - 2 > rows) {
+    *error = QStringLiteral("%1 has %2 rows, more than the raw file's %3")
                  .arg(QFileInfo(path).fileName())
                  .arg(lines.size() - 2)
                  .arg(rows);
@@ -99,12 +101,13 @@ bool readCounts(const QString& path, std::size_t rows, std::vector<double>* out,
     }
     out->push_back(v);
   }
+  out->resize(rows, std::nan(""));
   return true;
 }
 
 struct Sidecar {
   bool present = false;
-  double lag = 1.0;
+  double lag = recording::kConditionedLagSeconds;
   struct Interval {
     double start, end;
     bool conditioned;
@@ -113,50 +116,35 @@ struct Sidecar {
   std::vector<TimeSpan> gaps;
 };
 
-bool readSidecar(const QString& path, Sidecar* out, QString* error) {
+bool readSidecar(const QString& path, double recordingEnd, Sidecar* out, QString* error) {
   QFile f(path);
   if (!f.exists()) return true;
   if (!f.open(QIODevice::ReadOnly)) {
     *error = QStringLiteral("cannot read '%1': %2").arg(path, f.errorString());
     return false;
   }
-  QJsonParseError pe;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
-  if (!doc.isObject()) {
-    *error = QStringLiteral("%1 is not valid JSON: %2")
-                 .arg(QFileInfo(path).fileName(), pe.errorString());
+  QString why;
+  const std::optional<recording::RunSidecar> sidecar =
+      recording::RunSidecar::fromJson(f.readAll(), &why);
+  if (!sidecar) {
+    *error =
+        QStringLiteral("%1 is not a sidecar of a run: %2").arg(QFileInfo(path).fileName(), why);
     return false;
   }
-  const QJsonObject o = doc.object();
   out->present = true;
-  if (o.contains("conditioned_lag_s")) out->lag = o.value("conditioned_lag_s").toDouble(1.0);
-  for (const QJsonValue& v : o.value("filter_intervals").toArray()) {
-    const QJsonObject i = v.toObject();
-    const QString signal = i.value("signal").toString();
-    if (signal != "conditioned" && signal != "counts") {
-      *error = QStringLiteral("%1: unknown signal '%2' in filter_intervals")
-                   .arg(QFileInfo(path).fileName(), signal);
-      return false;
-    }
-    out->filter.push_back(
-        {i.value("start_s").toDouble(), i.value("end_s").toDouble(), signal == "conditioned"});
+  out->lag = sidecar->conditionedLagS;
+  for (const recording::FilterInterval& i : sidecar->filterIntervals) {
+    // The last interval is open while a run lasts, and stays so when the run was cut short.
+    out->filter.push_back({i.startS, i.endS.value_or(recordingEnd), i.conditioned});
   }
-  for (const QJsonValue& v : o.value("gaps").toArray()) {
-    const QJsonObject g = v.toObject();
-    const double start = g.value("start_s").toDouble();
-    out->gaps.push_back({start, start + g.value("length_s").toDouble()});
+  for (const recording::SidecarGap& g : sidecar->gaps) {
+    out->gaps.push_back({g.startS, g.startS + g.lengthS});
   }
   return true;
 }
 
-QString besideRaw(const QString& rawPath, const QString& infix, const QString& suffix) {
-  const QFileInfo info(rawPath);
-  QString name = info.completeBaseName();
-  if (!infix.isEmpty()) {
-    if (!name.contains(QStringLiteral("_raw_"))) return {};
-    name.replace(QStringLiteral("_raw_"), infix);
-  }
-  return info.dir().filePath(name + suffix);
+QString beside(const QString& rawPath, const QString& name) {
+  return QFileInfo(rawPath).dir().filePath(name);
 }
 
 // Stretches where the signal cannot show beats: NaN samples and long runs of exact zeros
@@ -268,12 +256,16 @@ double conditioningDelaySeconds(double bpm) {
 bool loadRecordingSignal(const QString& rawPath, RecordingSignal* out, QString* error) {
   if (!readRawRecording(rawPath, &out->raw, error)) return false;
   const std::size_t rows = out->raw.ppg.size();
+  const QString rawName = QFileInfo(rawPath).fileName();
   Sidecar sidecar;
-  if (!readSidecar(besideRaw(rawPath, {}, QStringLiteral(".json")), &sidecar, error)) return false;
+  if (!readSidecar(beside(rawPath, recording::sidecarFileName(rawName)),
+                   static_cast<double>(rows) * kRowSeconds, &sidecar, error))
+    return false;
   out->conditionedLag = sidecar.lag;
 
-  const QString countsPath = besideRaw(rawPath, QStringLiteral("_counts_"), QStringLiteral(".csv"));
-  if (!countsPath.isEmpty() && QFileInfo::exists(countsPath)) {
+  const QString countsName = recording::countsFileName(rawName);
+  const QString countsPath = beside(rawPath, countsName);
+  if (countsName != rawName && QFileInfo::exists(countsPath)) {
     SignalPiece p;
     if (!readCounts(countsPath, rows, &p.samples, error)) return false;
     out->pieces.push_back(std::move(p));

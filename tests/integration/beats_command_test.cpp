@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
+
 #include "support/measure_rig.h"
 #include "support/test_support.h"
 
@@ -76,7 +79,7 @@ TEST(BeatsCommand, UnconditionedRunGivesEveryBeatAndHrvPerEvent) {
 
   const auto beats = runSenvix({"beats", raw});
   ASSERT_EQ(beats.exitCode, 0) << beats.err.toStdString();
-  EXPECT_TRUE(beats.err.contains("unconditioned PPG column")) << beats.err.toStdString();
+  EXPECT_TRUE(beats.err.contains("unconditioned PPG counts")) << beats.err.toStdString();
   const BeatRows b = checkBeatsCsv(beats.out);
   EXPECT_NEAR(b.rows, 398, 6);  // 60 bpm over the 398 s after the blank start
   EXPECT_NEAR(b.meanIbi, 1000, 15);
@@ -113,40 +116,58 @@ TEST(BeatsCommand, UnconditionedRunGivesEveryBeatAndHrvPerEvent) {
   EXPECT_TRUE(text.out.contains("too short"));
 }
 
-TEST(BeatsCommand, ConditionedColumnAndCountsFileAreTold) {
+TEST(BeatsCommand, TheSignalUsedFollowsTheFilesBesideTheRawFile) {
   QTemporaryDir dir;
   const QString raw = record(dir.path(), {"--duration", "90", "--sim-hr", "72"});
   ASSERT_FALSE(raw.isEmpty());
-  auto r = runSenvix({"beats", raw});
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("conditioned PPG column, moved back by 1.00 s"))
-      << r.err.toStdString();
-  BeatRows b = checkBeatsCsv(r.out);
-  EXPECT_NEAR(b.meanIbi, 833, 25);
-
-  // Counts beside the raw file win, rows aligned with the raw rows.
-  const QStringList rawLines = MeasureRig::lines(raw);
-  QString counts = rawLines[0] + "\nTime (seconds),PPG (counts)\n";
-  for (qsizetype i = 2; i < rawLines.size(); ++i) {
-    const double t = (i - 2) * 0.02;
-    const double beat = std::fmod(t, 0.8);  // 75 bpm of narrow pulses
-    counts += QString::number(t, 'f', 2) + "," +
-              QString::number(30000 + 2000 * std::exp(-beat * beat / 0.005), 'f', 3) + "\n";
-  }
   QString countsPath = raw;
   countsPath.replace("_raw_", "_counts_");
-  writeText(countsPath, counts);
-  r = runSenvix({"beats", raw});
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("unconditioned PPG counts")) << r.err.toStdString();
-  b = checkBeatsCsv(r.out);
-  EXPECT_NEAR(b.meanIbi, 800, 1);
+  QString sidecarPath = raw;
+  sidecarPath.replace(".csv", ".json");
+  ASSERT_TRUE(QFile::exists(countsPath));
+  ASSERT_TRUE(QFile::exists(sidecarPath));
 
-  // A counts file that does not match its raw file is refused, not half used.
-  writeText(countsPath, rawLines[0] + "\nTime (seconds),PPG (counts)\n0.00,1.000\n");
-  r = runSenvix({"beats", raw});
+  struct Step {
+    const char* what;
+    std::function<void()> prepare;
+    QString says;
+    double meanIbi, tolerance;
+  } steps[] = {
+      {"counts file", [] {}, "unconditioned PPG counts (Senvix_counts_", 833, 25},
+      // Without counts: the conditioned column, moved back by the sidecar's lag.
+      {"sidecar only", [&] { QFile::remove(countsPath); },
+       "conditioned PPG column, moved back by 1.00 s", 833, 25},
+      // Without a sidecar too: the default filter state is assumed.
+      {"raw file only", [&] { QFile::remove(sidecarPath); }, "(no sidecar)", 833, 25},
+      // Counts made by hand win again: 75 bpm of narrow pulses, rows aligned with the raw file.
+      {"synthetic counts",
+       [&] {
+         const QStringList rawLines = MeasureRig::lines(raw);
+         QString counts = rawLines[0] + "\nTime (seconds),PPG (counts)\n";
+         for (qsizetype i = 2; i < rawLines.size(); ++i) {
+           const double t = (i - 2) * 0.02;
+           const double phase = std::fmod(t, 0.8) - 0.4;
+           counts += QString::number(t, 'f', 2) + "," +
+                     QString::number(30000 + 2000 * std::exp(-phase * phase / 0.005), 'f', 3) +
+                     "\n";
+         }
+         writeText(countsPath, counts);
+       },
+       "unconditioned PPG counts", 800, 1},
+  };
+  for (const Step& step : steps) {
+    step.prepare();
+    const auto r = runSenvix({"beats", raw});
+    ASSERT_EQ(r.exitCode, 0) << step.what << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(step.says)) << step.what << ": " << r.err.toStdString();
+    EXPECT_NEAR(checkBeatsCsv(r.out).meanIbi, step.meanIbi, step.tolerance) << step.what;
+  }
+
+  // A counts file longer than its raw file belongs to another recording: refused.
+  writeText(countsPath, QString::fromUtf8(testsupport::readFile(countsPath)) + "999.00,1.000\n");
+  const auto r = runSenvix({"beats", raw});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_TRUE(r.err.contains("rows")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("more than the raw file")) << r.err.toStdString();
 }
 
 TEST(BeatsCommand, BadInputIsRefusedWithAReason) {

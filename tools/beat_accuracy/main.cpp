@@ -2,13 +2,16 @@
 // (the same run as `senvix_ppg record --fast`), analyses each raw file beat by beat as
 // `senvix_ppg beats` does, and compares the beats with the sensor's true beat times.
 //
-//   senvix_beat_accuracy [--duration SECONDS] [--seed N] [--only NAME]
+//   senvix_beat_accuracy [--duration SECONDS] [--seed N] [--only NAME] [--signal counts|column]
 //
+// --signal column removes each run's counts file first, so the raw file's PPG column is
+// analysed (the conditioned column moved back by its lag when the filter was on).
 // A detected beat matches a true one within 50 ms (one to one, nearest first). IBI errors
 // are taken over neighbouring detected beats that match neighbouring true beats; the HR
 // error is the median absolute difference of the beat-to-beat rates (60000 / IBI).
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,6 +40,7 @@ struct Row {
   bool ok = false;
   int truth = 0, detected = 0, matched = 0, motionBeats = 0;
   double sensitivity = 0, precision = 0, ibiMedian = 0, ibiP95 = 0, hrMedian = 0;
+  double offsetMs = 0;  // recording time minus sensor time
 };
 
 double percentile(std::vector<double> v, double q) {
@@ -46,7 +50,7 @@ double percentile(std::vector<double> v, double q) {
 }
 
 Row measure(const Scenario& sc, const std::vector<MotionEpisode>& motion, bool filter,
-            double duration, std::uint64_t seed) {
+            double duration, std::uint64_t seed, bool columnOnly) {
   VirtualScheduler clock;
   ClockDriver driver(clock, &clock);
   SimulatedSensorConfig config;
@@ -73,6 +77,11 @@ Row measure(const Scenario& sc, const std::vector<MotionEpisode>& motion, bool f
     driver.runUntil([&] { return !state.isRunActive(); }, 5000);
     rawPath = state.rawFilePath();
   }
+  if (columnOnly) {
+    // As a recording made before the counts file existed.
+    QString counts = rawPath;
+    QFile::remove(counts.replace("_raw_", "_counts_"));
+  }
   analysis::RecordingSignal signal;
   QString error;
   if (!analysis::loadRecordingSignal(rawPath, &signal, &error)) {
@@ -91,6 +100,24 @@ Row measure(const Scenario& sc, const std::vector<MotionEpisode>& motion, bool f
     if (b.beat.removed || b.beat.time < from || b.beat.time >= to) continue;
     det.push_back(b.beat.time);
     if (b.beat.quality == analysis::BeatQuality::motion) ++row.motionBeats;
+  }
+  // The recording's time zero and the sensor's clock differ by a constant (the first
+  // frames of the run): take it out as the median offset to the nearest true beat, so the
+  // 50 ms window judges the detector and not the clocks.
+  {
+    std::vector<double> offsets;
+    std::size_t k = 0;
+    for (double d : det) {
+      while (k + 1 < truth.size() && truth[k + 1] <= d) ++k;
+      double best = d - truth[k];
+      if (k + 1 < truth.size() && std::fabs(truth[k + 1] - d) < std::fabs(best))
+        best = d - truth[k + 1];
+      if (std::fabs(best) < 0.2) offsets.push_back(best);
+    }
+    row.offsetMs = percentile(offsets, 0.5) * 1000.0;
+    if (!offsets.empty()) {
+      for (double& d : det) d -= row.offsetMs / 1000.0;
+    }
   }
   // Match: each detection to its nearest true beat within 50 ms, one to one.
   std::vector<int> matchOf(det.size(), -1);
@@ -112,17 +139,6 @@ Row measure(const Scenario& sc, const std::vector<MotionEpisode>& motion, bool f
       matchOf[i] = best;
       ++row.matched;
     }
-  }
-  if (qEnvironmentVariableIsSet("SENVIX_DEBUG_OFFSET")) {
-    std::vector<double> off;
-    for (double d : det) {
-      double best = 1e9;
-      for (double t : truth)
-        if (std::fabs(d - t) < std::fabs(best)) best = d - t;
-      off.push_back(best * 1000);
-    }
-    std::fprintf(stderr, "offset ms: p5 %.1f median %.1f p95 %.1f\n", percentile(off, 0.05),
-                 percentile(off, 0.5), percentile(off, 0.95));
   }
   std::vector<double> ibiErr, hrErr;
   for (std::size_t i = 1; i < det.size(); ++i) {
@@ -154,16 +170,18 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   double duration = 300;
   std::uint64_t seed = 1;
-  QString only;
+  QString only, signal = "counts";
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == "--duration") duration = args[i + 1].toDouble();
     if (args[i] == "--seed") seed = args[i + 1].toULongLong();
     if (args[i] == "--only") only = args[i + 1];
+    if (args[i] == "--signal") signal = args[i + 1];
   }
-  if (args.size() % 2 != 0 || duration < 60) {
+  if (args.size() % 2 != 0 || duration < 60 || (signal != "counts" && signal != "column")) {
     std::fprintf(stderr,
-                 "usage: senvix_beat_accuracy [--duration S>=60] [--seed N] [--only NAME]\n");
+                 "usage: senvix_beat_accuracy [--duration S>=60] [--seed N] [--only NAME] "
+                 "[--signal counts|column]\n");
     return 2;
   }
   setDiagSink([](const QString&) {});
@@ -180,23 +198,25 @@ int main(int argc, char** argv) {
                                              {0.5 * duration, 0.5 * duration + 30, 1.0},
                                              {0.8 * duration, 0.8 * duration + 30, 1.0}};
 
-  std::printf("Runs of %s s, seed %llu; beats judged from 4 s to the last 2 s\n\n",
-              qPrintable(fixed(duration, 0)), static_cast<unsigned long long>(seed));
+  std::printf("Runs of %s s, seed %llu, signal: %s; beats judged from 4 s to the last 2 s\n\n",
+              qPrintable(fixed(duration, 0)), static_cast<unsigned long long>(seed),
+              signal == "counts" ? "the counts file" : "the raw file's PPG column");
   std::printf(
       "| heart rate (bpm) | motion | filter | true beats | sensitivity (%%) | precision (%%) | "
       "IBI error median (ms) | IBI error p95 (ms) | HR error median (bpm) | beats flagged "
-      "motion |\n|---|---|---|---|---|---|---|---|---|---|\n");
+      "motion | clock offset (ms) |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Scenario& sc : scenarios) {
     if (!only.isEmpty() && sc.name != only) continue;
     for (bool withMotion : {false, true}) {
       for (bool filter : {true, false}) {
-        const Row r =
-            measure(sc, withMotion ? motion : std::vector<MotionEpisode>{}, filter, duration, seed);
-        std::printf("| %s | %s | %s | %d | %s | %s | %s | %s | %s | %d |\n", qPrintable(sc.name),
-                    withMotion ? "3 x 30 s" : "none", filter ? "on" : "off", r.truth,
-                    qPrintable(fixed(r.sensitivity, 2)), qPrintable(fixed(r.precision, 2)),
+        const Row r = measure(sc, withMotion ? motion : std::vector<MotionEpisode>{}, filter,
+                              duration, seed, signal == "column");
+        std::printf("| %s | %s | %s | %d | %s | %s | %s | %s | %s | %d | %s |\n",
+                    qPrintable(sc.name), withMotion ? "3 x 30 s" : "none", filter ? "on" : "off",
+                    r.truth, qPrintable(fixed(r.sensitivity, 2)), qPrintable(fixed(r.precision, 2)),
                     qPrintable(fixed(r.ibiMedian, 1)), qPrintable(fixed(r.ibiP95, 1)),
-                    qPrintable(fixed(r.hrMedian, 2)), r.motionBeats);
+                    qPrintable(fixed(r.hrMedian, 2)), r.motionBeats,
+                    qPrintable(fixed(r.offsetMs, 0)));
         std::fflush(stdout);
       }
     }
