@@ -18,6 +18,7 @@
 #include <map>
 
 #include "algorithm/decimal.h"
+#include "analysis/beat_analysis.h"
 #include "measurement/recording_files.h"
 #include "utils.h"
 
@@ -265,6 +266,35 @@ double drawHrv(QPainter& p, double y, const recording::Recording& r) {
   return y + 16 + 9 * rowH;
 }
 
+// The offline beat-to-beat analysis of the whole recording, in one line of key figures.
+double drawBeatAnalysis(QPainter& p, double y, const recording::Recording& r) {
+  drawSectionTitle(p, y, QStringLiteral("박동 분석 (전체 기록)"));
+  analysis::RecordingSignal signal;
+  QString error;
+  QString text;
+  if (!analysis::loadRecordingSignal(r.rawPath, &signal, &error)) {
+    text = QStringLiteral("분석할 수 없습니다: ") + error;
+  } else {
+    const auto beats = analysis::analyseBeats(signal);
+    const analysis::HrvResult h = analysis::recordingHrv(signal, beats).whole;
+    auto v = [](const std::optional<double>& x, int decimals) {
+      return x ? fixed(*x, decimals) : QStringLiteral("-");
+    };
+    text = QStringLiteral(
+               "박동 %1 · 평균 NN %2 ms · SDNN %3 ms · RMSSD %4 ms · pNN50 %5 % · "
+               "LF/HF %6 · 제외 %7 %%8")
+               .arg(beats.size())
+               .arg(v(h.meanNn, 1), v(h.sdnn, 1), v(h.rmssd, 1), v(h.pnn50, 1), v(h.lfHf, 2),
+                    fixed(h.excludedShare * 100, 1),
+                    h.unreliable ? QStringLiteral(" (신뢰도 낮음)") : QString());
+  }
+  p.setFont(font(12));
+  p.setPen(Qt::black);
+  p.drawText(QRectF(kMargin, y + 8, kPageW - 2 * kMargin, 36), Qt::AlignLeft | Qt::TextWordWrap,
+             text);
+  return y + 46;
+}
+
 void drawEventTable(QPainter& p, double y, double bottom, const recording::Recording& r) {
   drawSectionTitle(p, y, QStringLiteral("이벤트별 요약"));
   const std::vector<EventSummary> rows = eventSummaries(r);
@@ -375,6 +405,7 @@ bool writeReport(const recording::Recording& r, const QString& pdfPath, QString*
     drawChart(p, ppgChart(r), QRectF(kMargin - 10, y, kPageW - 2 * kMargin + 20, 250));
     y += 280;
     y = drawHrv(p, y, r) + 40;
+    y = drawBeatAnalysis(p, y, r) + 20;
     drawEventTable(p, y, pageH - kMargin - 20, r);
 
     p.setFont(font(10));

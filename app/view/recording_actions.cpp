@@ -1,6 +1,7 @@
 #include "view/recording_actions.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 #include "core/diag.h"
@@ -9,6 +10,9 @@
 #include "export/recording_reader.h"
 #include "measurement/measure_screen_state.h"
 #include "service/export_settings.h"
+#include "view/navigator.h"
+#include "view/widgets/app_button.h"
+#include "view/widgets/dialogs.h"
 
 QString makeReportBeside(const QString& rawPath, QString* pdfPath) {
   QString error;
@@ -29,6 +33,19 @@ QString makeReportAndOpen(const QString& rawPath) {
     return QStringLiteral("no viewer opened %1").arg(pdf);
   }
   return {};
+}
+
+AppButton* reportButton(Navigator& nav, const QString& rawPath) {
+  AppButton* button = dialogButton(QStringLiteral("보고서 만들기"), false);
+  button->setObjectName(QStringLiteral("reportButton"));
+  QPointer<Navigator> guard(&nav);
+  QObject::connect(button, &QPushButton::clicked, button, [guard, rawPath]() {
+    const QString error = makeReportAndOpen(rawPath);
+    if (!error.isEmpty() && guard) {
+      guard->showNotice(QStringLiteral("보고서 만들기 실패"), error, 5);
+    }
+  });
+  return button;
 }
 
 void exportEdfAfterEachRun(MeasureScreenState* state,

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class AppButton;
 class MeasureScreenState;
+class Navigator;
 
 // Writes the report beside the recording (RAW.pdf). Empty on success, else the reason;
 // `pdfPath` receives the report's path.
@@ -15,6 +17,10 @@ QString makeReportBeside(const QString& rawPath, QString* pdfPath);
 
 // makeReportBeside, then opens the PDF with the system's viewer.
 QString makeReportAndOpen(const QString& rawPath);
+
+// "보고서 만들기" for the dialogs that show a recording: writes the report of `rawPath` and opens
+// it; a failure shows the notice "보고서 만들기 실패" with the reason.
+AppButton* reportButton(Navigator& nav, const QString& rawPath);
 
 // With "EDF+ 파일도 저장" on, every run of `state` that stops with a raw file is also written
 // as RAW.edf beside it; `onFailure` gets the reason when that fails.

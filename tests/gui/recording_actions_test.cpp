@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QUrl>
 
 #include "service/export_settings.h"
 #include "support/measure_rig.h"
+#include "ui_helpers.h"
+#include "view/navigator.h"
 #include "view/recording_actions.h"
+#include "view/run_recording.h"
 
 using testsupport::MeasureRig;
 
@@ -48,4 +53,45 @@ TEST(RecordingActions, ReportGoesBesideTheRecordingOrSaysWhyNot) {
   EXPECT_FALSE(QFile::exists(QString(gone).replace(".csv", ".pdf")));
 }
 
+// Stands in for the system viewer: remembers what it was asked to open.
+class Opener : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+TEST(RecordingActions, ReportButtonOfTheAfterStopDialogWritesAndOpensThePdf) {
+  RunWithSetting run(false);
+  Navigator nav(run.rig.scheduler, run.rig.registry);
+  nav.resize(400, 800);
+  nav.show();
+  Opener opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+
+  QWidget* dialog =
+      runFilesDialog(nav, *run.rig.state, {reportButton(nav, run.rig.state->rawFilePath())});
+  ASSERT_NE(dialog, nullptr);
+  nav.showDialog(dialog);
+  uitest::settle();
+  uitest::click(uitest::findButton(dialog, QStringLiteral("보고서 만들기")));
+  const QString pdf = QString(run.rig.state->rawFilePath()).replace(".csv", ".pdf");
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+
+  // A recording that is gone: the reason in a notice, nothing opened.
+  AppButton* broken = reportButton(nav, run.rig.folder.filePath("Senvix_raw_x.csv"));
+  broken->setParent(&nav);
+  broken->show();
+  uitest::click(broken);
+  EXPECT_EQ(nav.currentNoticeTitle(), QStringLiteral("보고서 만들기 실패"));
+  EXPECT_TRUE(nav.currentNoticeText().contains("does not exist"));
+  EXPECT_EQ(opener.opened.size(), 1);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  delete broken;
+}
+
 }  // namespace
+
+#include "recording_actions_test.moc"
