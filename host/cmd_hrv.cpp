@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,8 @@ void printUsage(std::FILE* to) {
       "Options:\n"
       "  --verbose    also write the calculator's diagnostic lines to standard error\n"
       "  -h, --help   print this help\n\n"
-      "Exit status: 0 done, 1 FILE cannot be read, 2 bad usage or a value that is not a\n"
+      "Exit status: 0 done, 1 the input cannot be read or the output cannot be written,\n"
+      "2 bad usage or a value that is not a\n"
       "finite number (reported with its line; the rows before it are printed).\n",
       to);
 }
@@ -47,8 +50,14 @@ bool isSeparator(char c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-void writeLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+bool writeLine(const std::string& line) {
+  return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+}
+
+// A full disk or a closed standard output is a failure of the job, not a success.
+int cannotWrite() {
+  std::fprintf(stderr, "senvix_ppg hrv: cannot write the output: %s\n", std::strerror(errno));
+  return kCannotRead;
 }
 
 int runHrv(const QStringList& args, int, char**) {
@@ -104,15 +113,24 @@ int runHrv(const QStringList& args, int, char**) {
     header += title;
   }
   header += '\n';
-  writeLine(header);
+  if (!writeLine(header)) return cannotWrite();
 
   RealTimeHRVCalculator calculator;
   long long beat = 0;
   long long lineNumber = 0;
   std::string row;
   while (true) {
+    errno = 0;
     QByteArray line = input.readLine();
-    if (line.isEmpty() && input.atEnd()) break;
+    if (line.isEmpty()) {
+      // A line holds at least its line feed: empty and not at the end is a read failure (a
+      // folder, a closed descriptor), which would otherwise repeat for ever.
+      if (input.atEnd()) break;
+      const int readError = errno;
+      std::fflush(stdout);
+      std::fprintf(stderr, "senvix_ppg hrv: cannot read the input: %s\n", std::strerror(readError));
+      return kCannotRead;
+    }
     ++lineNumber;
     if (lineNumber == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);  // UTF-8 BOM
     const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
@@ -138,10 +156,10 @@ int runHrv(const QStringList& args, int, char**) {
         row += decimal::formatFixed(v, 4);
       }
       row += '\n';
-      writeLine(row);
+      if (!writeLine(row)) return cannotWrite();
     }
   }
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return cannotWrite();
   return 0;
 }
 

@@ -49,12 +49,13 @@ void printRecordHelp() {
       "Usage: senvix_ppg record [OPTIONS]\n\n"
       "Runs one measurement without the window: connects the sensor, runs the start\n"
       "sequence, records for the given time, runs the stop sequence and prints the paths of\n"
-      "the raw, HR and HRV files. One status line per second: elapsed time, heart rate,\n"
-      "motion level and battery. Nothing is added to the recording catalogue.\n\n"
+      "the raw, HR, HRV and counts files and of the run's JSON sidecar. One status line per\n"
+      "second: elapsed time, heart rate, motion level and battery. Nothing is added to the\n"
+      "recording catalogue.\n\n"
       "  --sensor KIND        simulated (default), replay:PATH (a CSV of time,ppg[,ax,ay,az])\n"
       "                       or ble:NAME-OR-ID (a real sensor in range)\n"
       "  --duration SECONDS   how long to record (default 60, at most 604800)\n"
-      "  --out DIR            folder for the three files (default: Documents/Senvix Files)\n"
+      "  --out DIR            folder for the files (default: Documents/Senvix Files)\n"
       "  --fast               run on the virtual clock as fast as possible (simulated and\n"
       "                       replay sensors only)\n"
       "  --filter on|off      PPG conditioning (default on)\n"
@@ -92,10 +93,14 @@ struct RecordOptions {
   bool showHelp = false;
 };
 
+// Preset times beyond this many seconds (about 31 700 years) are refused: they could not be
+// written as a duration.
+constexpr double kMaxPresetSeconds = 1e12;
+
 bool parseSeconds(const QString& text, double* out) {
   bool ok = false;
   const double v = text.toDouble(&ok);
-  if (!ok || !std::isfinite(v) || v < 0) return false;
+  if (!ok || !std::isfinite(v) || v < 0 || v > kMaxPresetSeconds) return false;
   *out = v;
   return true;
 }
@@ -110,6 +115,10 @@ bool parsePresetList(const QString& text, QList<QStringList>* presets, QString* 
     if (at <= 0 || name.isEmpty() || span.size() != 2 || !parseSeconds(span[0], &start) ||
         !parseSeconds(span[1], &end)) {
       *error = QStringLiteral("--events presets: '%1' is not NAME@START-END").arg(item);
+      return false;
+    }
+    if (end < start) {
+      *error = QStringLiteral("--events presets: '%1' ends before it starts").arg(item);
       return false;
     }
     auto text = [](double s) {
@@ -444,6 +453,8 @@ int runRecord(const QStringList& args, int argc, char** argv) {
 
     std::printf("raw: %s\nHR: %s\nHRV: %s\n", qPrintable(state.rawFilePath()),
                 qPrintable(state.hrFilePath()), qPrintable(state.hrvFilePath()));
+    std::printf("counts: %s\nsidecar: %s\n", qPrintable(state.countsFilePath()),
+                qPrintable(state.sidecarFilePath()));
     if (!state.recordingError().isEmpty()) {
       std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(state.recordingError()));
       status = 1;

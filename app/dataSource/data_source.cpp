@@ -319,17 +319,36 @@ QCoro::Task<bool> DataSourceExperiments::renewAfter401(tokenService::Tokens toke
   co_return co_await refresher(refresh);
 }
 
-QCoro::Task<QList<Experiments>> DataSourceExperiments::getMyExpList() {
-  return getMyExpList(0);
+template <class T>
+QCoro::Task<T> DataSourceExperiments::withRefresh(
+    std::function<QCoro::Task<std::optional<T>>(QString access)> once, T failure) {
+  QPointer<DataSourceExperiments> self = this;
+  for (int round = 0;; ++round) {
+    // Every round reads the tokens again: a repeat sends the one stored last. (No temporaries
+    // around the awaits: GCC 12 mishandles their lifetimes in coroutines.)
+    const tokenService::Tokens tokens = co_await tokenService::getTokens();
+    if (!self) throw ServerError(QStringLiteral("error"), QStringLiteral("closed"));
+    const QString access = tokens.value(QLatin1String(tokenService::kAccessKey));
+    QCoro::Task<std::optional<T>> attempt = once(access);
+    std::optional<T> result = co_await std::move(attempt);
+    if (result) co_return std::move(*result);
+    QCoro::Task<bool> renewal = renewAfter401(tokens, round);
+    const bool again = co_await std::move(renewal);
+    if (!again) co_return failure;
+    if (!self) co_return failure;
+  }
 }
 
-QCoro::Task<QList<Experiments>> DataSourceExperiments::getMyExpList(int round) {
-  QPointer<DataSourceExperiments> self = this;
-  const tokenService::Tokens tokens = co_await tokenService::getTokens();
-  if (!self) throw ServerError(QStringLiteral("error"), QStringLiteral("closed"));
+QCoro::Task<QList<Experiments>> DataSourceExperiments::getMyExpList() {
+  return withRefresh<QList<Experiments>>(
+      [this](QString access) { return getMyExpListOnce(access); }, {});
+}
+
+QCoro::Task<std::optional<QList<Experiments>>> DataSourceExperiments::getMyExpListOnce(
+    QString access) {
   HttpRequest req;
   req.path = QStringLiteral("/experiments/senVix/");
-  req.headers = jsonHeaders(tokens.value(QLatin1String(tokenService::kAccessKey)));
+  req.headers = jsonHeaders(access);
   const HttpResponse r = co_await httpClient_->send(req);
   throwIfClosed(r);
 
@@ -360,9 +379,7 @@ QCoro::Task<QList<Experiments>> DataSourceExperiments::getMyExpList(int round) {
     co_return list;
   }
   if (r.hasAnswer) {
-    if (r.status == 401 && co_await renewAfter401(tokens, round) && self) {
-      co_return co_await getMyExpList(round + 1);
-    }
+    if (r.status == 401) co_return std::nullopt;
     co_return QList<Experiments>{};
   }
   diag(QStringLiteral("getMyExpList HTTP client error: ") + describe(r));
@@ -392,17 +409,16 @@ QJsonObject DataSourceExperiments::newExperimentBody(const QString& expTitle,
 }
 
 QCoro::Task<QJsonObject> DataSourceExperiments::postExp(QString expTitle) {
-  return postExp(expTitle, 0);
+  return withRefresh<QJsonObject>(
+      [this, expTitle](QString access) { return postExpOnce(expTitle, access); }, {});
 }
 
-QCoro::Task<QJsonObject> DataSourceExperiments::postExp(QString expTitle, int round) {
-  QPointer<DataSourceExperiments> self = this;
-  const tokenService::Tokens tokens = co_await tokenService::getTokens();
-  if (!self) throw ServerError(QStringLiteral("error"), QStringLiteral("closed"));
+QCoro::Task<std::optional<QJsonObject>> DataSourceExperiments::postExpOnce(QString expTitle,
+                                                                           QString access) {
   HttpRequest req;
   req.method = "POST";
   req.path = QStringLiteral("/experiments/senVix/");
-  req.headers = jsonHeaders(tokens.value(QLatin1String(tokenService::kAccessKey)));
+  req.headers = jsonHeaders(access);
   const QDateTime start = now();
   const QDateTime end = now();
   req.body = QJsonDocument(newExperimentBody(expTitle, start, end)).toJson(QJsonDocument::Compact);
@@ -421,9 +437,7 @@ QCoro::Task<QJsonObject> DataSourceExperiments::postExp(QString expTitle, int ro
     co_return body.toObject();
   }
   if (r.hasAnswer) {
-    if (r.status == 401 && co_await renewAfter401(tokens, round) && self) {
-      co_return co_await postExp(expTitle, round + 1);
-    }
+    if (r.status == 401) co_return std::nullopt;
     diag(QStringLiteral("catch error:") + describe(r));
     co_return QJsonObject{};
   }
@@ -432,16 +446,13 @@ QCoro::Task<QJsonObject> DataSourceExperiments::postExp(QString expTitle, int ro
 }
 
 QCoro::Task<double> DataSourceExperiments::getTotalSize() {
-  return getTotalSize(0);
+  return withRefresh<double>([this](QString access) { return getTotalSizeOnce(access); }, -1.0);
 }
 
-QCoro::Task<double> DataSourceExperiments::getTotalSize(int round) {
-  QPointer<DataSourceExperiments> self = this;
-  const tokenService::Tokens tokens = co_await tokenService::getTokens();
-  if (!self) throw ServerError(QStringLiteral("error"), QStringLiteral("closed"));
+QCoro::Task<std::optional<double>> DataSourceExperiments::getTotalSizeOnce(QString access) {
   HttpRequest req;
   req.path = QStringLiteral("/experiments/getTotalSize/");
-  req.headers = jsonHeaders(tokens.value(QLatin1String(tokenService::kAccessKey)));
+  req.headers = jsonHeaders(access);
   const HttpResponse r = co_await httpClient_->send(req);
   throwIfClosed(r);
 
@@ -460,9 +471,7 @@ QCoro::Task<double> DataSourceExperiments::getTotalSize(int round) {
   }
   if (r.hasAnswer) {
     diag(QStringLiteral("getTotalSize HTTP client error: ") + describe(r));
-    if (r.status == 401 && co_await renewAfter401(tokens, round) && self) {
-      co_return co_await getTotalSize(round + 1);
-    }
+    if (r.status == 401) co_return std::nullopt;
     co_return -1.0;
   }
   diag(QStringLiteral("getTotalSize HTTP client error: ") + describe(r));
@@ -470,19 +479,21 @@ QCoro::Task<double> DataSourceExperiments::getTotalSize(int round) {
 }
 
 QCoro::Task<> DataSourceExperiments::upload(fileData record) {
-  return upload(record, 0);
+  std::function<QCoro::Task<std::optional<bool>>(QString)> once = [this, record](QString access) {
+    return uploadOnce(record, access);
+  };
+  // A refused refresh completes the upload normally.
+  QCoro::Task<bool> call = withRefresh<bool>(std::move(once), true);
+  co_await std::move(call);
 }
 
-QCoro::Task<> DataSourceExperiments::upload(fileData record, int round) {
-  QPointer<DataSourceExperiments> self = this;
-  const tokenService::Tokens tokens = co_await tokenService::getTokens();
-  if (!self) throw ServerError(QStringLiteral("error"), QStringLiteral("closed"));
-
+QCoro::Task<std::optional<bool>> DataSourceExperiments::uploadOnce(fileData record,
+                                                                   QString access) {
   QFile file(record.filePath);
   if (!file.open(QIODevice::ReadOnly)) {
     diag(QStringLiteral("catch error:") + record.filePath + QStringLiteral(": ") +
          file.errorString());
-    co_return;
+    co_return true;
   }
   const QByteArray bytes = file.readAll();
   file.close();
@@ -505,9 +516,9 @@ QCoro::Task<> DataSourceExperiments::upload(fileData record, int round) {
   HttpRequest req;
   req.method = "POST";
   req.path = QStringLiteral("/data_connection/uploadFile/");
-  req.headers = {{"Authorization",
-                  "Bearer " + tokens.value(QLatin1String(tokenService::kAccessKey)).toUtf8()}};
+  req.headers = {{"Authorization", "Bearer " + access.toUtf8()}};
   req.form = fields;
+  req.slowAnswer = true;
   req.form << HttpFormPart{QStringLiteral("dataFile"), bytes, record.fileName,
                            "application/octet-stream"};
   const HttpResponse r = co_await httpClient_->send(req);
@@ -515,15 +526,13 @@ QCoro::Task<> DataSourceExperiments::upload(fileData record, int round) {
 
   if (r.isSuccess()) {
     if (r.status == 201) diag(QString::fromUtf8(r.body));
-    co_return;
+    co_return true;
   }
   diag(QStringLiteral("upload HTTP client error: ") + describe(r) + QStringLiteral(" ") +
        QString::fromUtf8(r.body));
   if (!r.hasAnswer) throw ServerError(QStringLiteral("network"), r.errorText);
-  if (r.status == 401) {
-    if (co_await renewAfter401(tokens, round) && self) co_await upload(record, round + 1);
-    co_return;
-  }
+  if (r.status == 401) co_return std::nullopt;
   if (QString::fromUtf8(r.body).contains(kUnknownExperiment))
     throw ServerError(QStringLiteral("exp"));
+  co_return true;
 }

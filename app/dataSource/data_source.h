@@ -76,10 +76,18 @@ class DataSourceExperiments : public QObject {
                                        const QDateTime& end);
 
  private:
-  QCoro::Task<QList<Experiments>> getMyExpList(int round);
-  QCoro::Task<QJsonObject> postExp(QString expTitle, int round);
-  QCoro::Task<double> getTotalSize(int round);
-  QCoro::Task<> upload(fileData record, int round);
+  // One try of a call with the given access token: its result, or nullopt when the server
+  // answered 401.
+  QCoro::Task<std::optional<QList<Experiments>>> getMyExpListOnce(QString access);
+  QCoro::Task<std::optional<QJsonObject>> postExpOnce(QString expTitle, QString access);
+  QCoro::Task<std::optional<double>> getTotalSizeOnce(QString access);
+  QCoro::Task<std::optional<bool>> uploadOnce(fileData record, QString access);
+
+  // The refresh-and-repeat rule shared by the experiment calls: reads the stored tokens, tries
+  // the call, and after a 401 renews the tokens and tries again, or gives `failure`.
+  template <class T>
+  QCoro::Task<T> withRefresh(std::function<QCoro::Task<std::optional<T>>(QString access)> once,
+                             T failure);
   // After a 401: whether to send the call again.
   QCoro::Task<bool> renewAfter401(tokenService::Tokens tokensAtStart, int round);
   QDateTime now() const;

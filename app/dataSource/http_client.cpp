@@ -8,12 +8,14 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "core/qt_scheduler.h"
 #include "core/server_settings.h"
 #include "service/completion.h"
 
 namespace {
-std::chrono::milliseconds g_defaultTimeout = HttpClient::kDefaultInactivityTimeout;
+HttpLimits g_defaultLimits;
 
 enum class Phase { Connecting, Sending, Waiting };
 
@@ -80,16 +82,20 @@ QString httpErrorKindName(HttpErrorKind kind) {
 struct HttpClient::Pending {
   QNetworkReply* reply = nullptr;
   Completion<HttpResponse> done;
-  Scheduler::Handle timer = 0;
+  Scheduler::Handle timer = 0;       // inactivity while connecting and sending
+  Scheduler::Handle limitTimer = 0;  // the overall deadline, or the wait for a slow answer
   Phase phase = Phase::Connecting;
+  bool slowAnswer = false;
   bool timedOut = false;
+  QString timeoutText;
+  qint64 oversizedBytes = -1;  // >= 0: the answer passed the size limit
 };
 
 HttpClient::HttpClient(Scheduler* scheduler, QObject* parent)
     : QObject(parent),
       manager_(new QNetworkAccessManager(this)),
       scheduler_(scheduler),
-      timeout_(g_defaultTimeout) {
+      limits_(g_defaultLimits) {
   if (!scheduler_) {
     ownScheduler_ = std::make_unique<QtScheduler>();
     scheduler_ = ownScheduler_.get();
@@ -105,6 +111,7 @@ HttpClient::~HttpClient() {
   pending_.clear();
   for (const auto& p : pending) {
     scheduler_->cancel(p->timer);
+    scheduler_->cancel(p->limitTimer);
     QObject::disconnect(p->reply, nullptr, this, nullptr);
     p->reply->abort();
     HttpResponse r;
@@ -118,8 +125,8 @@ HttpClient::~HttpClient() {
   }
 }
 
-void HttpClient::setDefaultInactivityTimeout(std::chrono::milliseconds timeout) {
-  g_defaultTimeout = timeout;
+void HttpClient::setDefaultLimits(const HttpLimits& limits) {
+  g_defaultLimits = limits;
 }
 
 QString HttpClient::baseUrl() const {
@@ -128,10 +135,29 @@ QString HttpClient::baseUrl() const {
 
 void HttpClient::armTimer(const std::shared_ptr<Pending>& p) {
   scheduler_->cancel(p->timer);
+  p->timer = 0;
+  // Once the request is sent only the deadline counts: a server dripping its answer byte by
+  // byte would otherwise hold the call open for ever.
+  if (p->phase == Phase::Waiting) return;
   std::weak_ptr<Pending> weak = p;
-  p->timer = scheduler_->after(timeout_, [weak]() {
+  const QString why = QStringLiteral("no progress for %1 ms").arg(limits_.inactivity.count());
+  p->timer = scheduler_->after(limits_.inactivity, [weak, why]() {
     if (auto p = weak.lock(); p && p->reply) {
       p->timedOut = true;
+      p->timeoutText = why;
+      p->reply->abort();
+    }
+  });
+}
+
+void HttpClient::stopAfter(const std::shared_ptr<Pending>& p, std::chrono::milliseconds limit,
+                           const QString& why) {
+  scheduler_->cancel(p->limitTimer);
+  std::weak_ptr<Pending> weak = p;
+  p->limitTimer = scheduler_->after(limit, [weak, why]() {
+    if (auto p = weak.lock(); p && p->reply) {
+      p->timedOut = true;
+      p->timeoutText = why;
       p->reply->abort();
     }
   });
@@ -189,8 +215,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
   auto p = std::make_shared<Pending>();
   p->reply = reply;
+  p->slowAnswer = request.slowAnswer;
   pending_.append(p);
   armTimer(p);
+  if (!p->slowAnswer) {
+    stopAfter(p, limits_.deadline,
+              QStringLiteral("not complete within %1 ms").arg(limits_.deadline.count()));
+  }
   std::weak_ptr<Pending> weak = p;
   auto progress = [this, weak]() {
     if (auto p = weak.lock()) armTimer(p);
@@ -202,14 +233,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
   });
   connect(reply, &QNetworkReply::requestSent, this, [this, weak]() {
-    if (auto p = weak.lock()) {
+    if (auto p = weak.lock(); p && p->phase != Phase::Waiting) {
       p->phase = Phase::Waiting;
       armTimer(p);
+      if (p->slowAnswer) {
+        stopAfter(p, limits_.slowAnswerWait,
+                  QStringLiteral("no answer within %1 ms").arg(limits_.slowAnswerWait.count()));
+      }
     }
   });
   connect(reply, &QNetworkReply::encrypted, this, progress);
-  connect(reply, &QNetworkReply::metaDataChanged, this, progress);
-  connect(reply, &QNetworkReply::downloadProgress, this, progress);
+  // The declared size and what has arrived so far are checked as the answer comes in, so an
+  // oversized answer is dropped before it fills the memory.
+  auto checkSize = [this, weak]() {
+    auto p = weak.lock();
+    if (!p || !p->reply) return;
+    const QVariant declared = p->reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 size =
+        std::max(p->reply->bytesAvailable(), declared.isValid() ? declared.toLongLong() : 0);
+    if (size > limits_.maxAnswerBytes) {
+      p->oversizedBytes = size;
+      p->reply->abort();
+    }
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+  connect(reply, &QNetworkReply::readyRead, this, checkSize);
   connect(reply, &QNetworkReply::finished, this, [this, weak]() {
     if (auto p = weak.lock()) finish(p);
   });
@@ -219,6 +267,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
 void HttpClient::finish(const std::shared_ptr<Pending>& p) {
   scheduler_->cancel(p->timer);
+  scheduler_->cancel(p->limitTimer);
   pending_.removeOne(p);
   QNetworkReply* reply = p->reply;
   HttpResponse r;
@@ -226,7 +275,13 @@ void HttpClient::finish(const std::shared_ptr<Pending>& p) {
   // Errors below 200 are transport failures (refused, reset, TLS, ...): a status line followed
   // by a broken connection is not an answer.
   const bool transportFailed = reply->error() != QNetworkReply::NoError && reply->error() < 200;
-  if (status.isValid() && !p->timedOut && !transportFailed) {
+  if (p->oversizedBytes >= 0) {
+    // Only the size is reported: the body is neither kept nor logged.
+    r.error = HttpErrorKind::BadResponse;
+    r.errorText = QStringLiteral("answer of %1 bytes is above the limit of %2 bytes")
+                      .arg(p->oversizedBytes)
+                      .arg(limits_.maxAnswerBytes);
+  } else if (status.isValid() && !p->timedOut && !transportFailed) {
     r.hasAnswer = true;
     r.status = status.toInt();
     r.body = reply->readAll();
@@ -238,7 +293,7 @@ void HttpClient::finish(const std::shared_ptr<Pending>& p) {
     r.error = p->phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
               : p->phase == Phase::Sending  ? HttpErrorKind::SendTimeout
                                             : HttpErrorKind::ReceiveTimeout;
-    r.errorText = QStringLiteral("no progress for %1 ms").arg(timeout_.count());
+    r.errorText = p->timeoutText;
   } else {
     r.error = kindOf(reply->error());
     if (r.error == HttpErrorKind::None) r.error = HttpErrorKind::BadResponse;

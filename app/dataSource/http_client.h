@@ -3,9 +3,11 @@
 // content-type headers set per call, form/multipart/JSON bodies, and an answer that says
 // whether the server answered at all. Each data source owns one.
 //
-// A request that stops making progress for `inactivityTimeout` is abandoned and reported as a
-// time-out of the phase it was in (connecting, sending, waiting for the answer), so a server
-// that never answers cannot hang the program.
+// Limits, so that no server can hang the program or fill its memory: connecting and sending
+// are abandoned after 30 s without progress; a call must be complete within 60 s, except an
+// upload, whose answer is awaited up to 10 minutes after its body was sent (the server stores
+// the file first); an answer above 16 MiB is an error. A time-out is reported as one of the
+// phase it was in (connecting, sending, waiting for the answer).
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +55,16 @@ struct HttpRequest {
   QByteArray body;           // raw body (JSON); used when `form` is empty
   QList<HttpFormPart> form;  // multipart/form-data, parts in this order
   bool multipart = false;    // send `form` even when it is empty
+  // The server may take long to answer once the body is sent (an upload): no overall
+  // deadline, the answer is awaited up to `HttpLimits::slowAnswerWait`.
+  bool slowAnswer = false;
+};
+
+struct HttpLimits {
+  std::chrono::milliseconds inactivity{30000};  // connecting and sending
+  std::chrono::milliseconds deadline{60000};    // the whole call
+  std::chrono::milliseconds slowAnswerWait{600000};
+  qint64 maxAnswerBytes = 16 * 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -70,8 +82,6 @@ struct HttpResponse {
 class HttpClient : public QObject {
   Q_OBJECT
  public:
-  static constexpr std::chrono::milliseconds kDefaultInactivityTimeout{30000};
-
   // `scheduler` drives the inactivity time-out; null: a real-time scheduler of its own.
   explicit HttpClient(Scheduler* scheduler = nullptr, QObject* parent = nullptr);
   ~HttpClient() override;
@@ -80,9 +90,10 @@ class HttpClient : public QObject {
   void setBaseUrl(const QString& url) { baseUrl_ = url; }
   QString baseUrl() const;
 
-  void setInactivityTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-  // Process-wide default for new clients (tests use a short one).
-  static void setDefaultInactivityTimeout(std::chrono::milliseconds timeout);
+  void setLimits(const HttpLimits& limits) { limits_ = limits; }
+  const HttpLimits& limits() const { return limits_; }
+  // Process-wide default for new clients (tests use short ones).
+  static void setDefaultLimits(const HttpLimits& limits);
 
   QCoro::Task<HttpResponse> send(HttpRequest request);
 
@@ -90,11 +101,13 @@ class HttpClient : public QObject {
   struct Pending;
   void finish(const std::shared_ptr<Pending>& p);
   void armTimer(const std::shared_ptr<Pending>& p);
+  void stopAfter(const std::shared_ptr<Pending>& p, std::chrono::milliseconds limit,
+                 const QString& why);
 
   QNetworkAccessManager* manager_;
   Scheduler* scheduler_;
   std::unique_ptr<Scheduler> ownScheduler_;
   QString baseUrl_;
-  std::chrono::milliseconds timeout_;
+  HttpLimits limits_;
   QList<std::shared_ptr<Pending>> pending_;
 };

@@ -177,6 +177,7 @@ QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
   // What the loops handed on but the raw writer has not taken yet belongs to this run.
   drainFileQueues();
   closeFiles();
+  _completeSidecar();
   // The next run's analysis starts from its own data only.
   ppgAnalysisQueue.clear();
   accAnalysisQueue.clear();

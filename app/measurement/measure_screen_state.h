@@ -27,6 +27,7 @@
 #include "measurement/event_codes.h"
 #include "measurement/recording_files.h"
 #include "measurement/resampling.h"
+#include "measurement/run_sidecar.h"
 
 class BleController;
 class ControllerRegistry;
@@ -158,6 +159,16 @@ class MeasureScreenState : public QObject {
   // Code of a raw row at `t` seconds, from the experiment's event configuration.
   QString eventCodeFor(double t);
 
+  // Where the event code of the rows changed during this run (row time in seconds, new code);
+  // kept until the next run starts.
+  struct EventMarker {
+    double time;
+    QString code;
+  };
+  const QList<EventMarker>& eventMarkers() const { return eventMarkers_; }
+  // The charts begin each run with one blank second, so a row at t is charted at t + this.
+  static constexpr double kChartLeadSeconds = 1.0;
+
   // HR chart jitter in [0, 1); tests pin it.
   void setChartRandom(std::function<double()> source) { chartRandom_ = std::move(source); }
 
@@ -196,6 +207,12 @@ class MeasureScreenState : public QObject {
   QString hrFilePath() const { return hrFile_.wasOpened() ? hrFile_.path() : QString(); }
   QString hrvFileName() const { return hrvFile_.wasOpened() ? hrvFile_.name() : QString(); }
   QString hrvFilePath() const { return hrvFile_.wasOpened() ? hrvFile_.path() : QString(); }
+  QString countsFilePath() const {
+    return countsFile_.wasOpened() ? countsFile_.path() : QString();
+  }
+  // The run's sidecar as last written; empty path while the run has none.
+  const QString& sidecarFilePath() const { return sidecarPath_; }
+  const recording::RunSidecar& sidecar() const { return sidecar_; }
   const QString& recordDirPath() const { return recordDirPath_; }
   QString filePrefix() const { return QStringLiteral("Senvix"); }
   const QString& recordingError() const { return recordingError_; }
@@ -219,6 +236,8 @@ class MeasureScreenState : public QObject {
   std::deque<Triple> accChartQueue, gyroChartQueue, magChartQueue;
   std::deque<Triple> accAnalysisQueue, gyroAnalysisQueue, magAnalysisQueue;
   std::deque<Triple> accFileQueue, gyroFileQueue, magFileQueue;
+  // The resampled sensor PPG of every file-queue row, whatever the filter state.
+  std::deque<double> ppgCountsFileQueue;
 
  signals:
   void isRunActiveChanged();
@@ -241,6 +260,7 @@ class MeasureScreenState : public QObject {
   void filesChanged();
   void recordingErrorChanged();
   void selectedRecordEventChanged();
+  void eventMarkersChanged();
   void imuChartTitleChanged();
   void elapsedTextChanged();
   void batteryPercentChanged();
@@ -272,6 +292,12 @@ class MeasureScreenState : public QObject {
   void setRecordingError(const QString& text);
   void closeFiles();
   void drainFileQueues();
+  // The run's sidecar and counts file.
+  void _beginSidecar(const QDateTime& rawOpened);
+  void _noteFilterState(bool conditioned, qint64 firstRow);
+  void _writeCountsRow(double t, double counts);
+  void _writeSidecar();
+  void _completeSidecar();
   std::vector<double> beatIntervals(const std::vector<double>& detrended, double lowerBound);
   double takeChartRandom();
   QCoro::Task<bool> _addCatalogueRow();
@@ -329,7 +355,12 @@ class MeasureScreenState : public QObject {
 
   double rawTime_ = 0.02;
   int rawRowCount_ = 0;
-  recording::RecordingFile rawFile_, hrFile_, hrvFile_;
+  recording::RecordingFile rawFile_, hrFile_, hrvFile_, countsFile_;
+  recording::RunSidecar sidecar_;
+  QString sidecarPath_;
+  // Data rows written per file, and raw rows per event code (any code), for the sidecar.
+  QMap<QString, qint64> rowsWritten_;
+  QMap<QString, qint64> eventRows_;
   QString recordDirPath_;
   QString recordFolderOverride_;
   QString recordingError_;
@@ -339,6 +370,8 @@ class MeasureScreenState : public QObject {
   EventCounts eventCounts_;
   int selectedRecordEvent_ = 0;
   std::vector<ParsedPreset> parsedPresets_;
+  QList<EventMarker> eventMarkers_;
+  QString lastRowCode_ = QStringLiteral("0");
   bool presetsDirty_ = true;
 
   QString imuChartTitle_;
@@ -355,6 +388,7 @@ class MeasureScreenState : public QObject {
     std::vector<double> ppgWindow = std::vector<double>(2 * kSamplesPerSecond, 0.0);
     std::vector<int> bpmHistory;
     int warmupTicks = 0;
+    qint64 rowsQueued = 0;  // file-queue rows handed on in this run
   } acquisition_;
   struct AnalysisLoop {
     std::vector<double> analysisBuffer = std::vector<double>(kSamplesPerSecond, 0.0);

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 #include "algorithm/decimal.h"
 #include "algorithm/hrvCalculator.h"
 #include "bluetooth/ble_controller.h"
@@ -44,12 +46,17 @@ void MeasureScreenState::_initializeFile() {
   setRecordingError(QString());
   eventCounts_.reset();
   presetsDirty_ = true;
+  eventMarkers_.clear();
+  lastRowCode_ = QStringLiteral("0");
+  emit eventMarkersChanged();
   recordDirPath_ = getDocumentsPath();
   if (recordDirPath_.isEmpty()) {
     // The run goes on measuring; nothing of it is recorded.
     rawFile_ = {};
     hrFile_ = {};
     hrvFile_ = {};
+    countsFile_ = {};
+    sidecarPath_.clear();
     emit filesChanged();
     return;
   }
@@ -58,6 +65,7 @@ void MeasureScreenState::_initializeFile() {
   if (rawFile_.open(recordDirPath_, prefix + "_raw_" + recording::timeStamp(t) + ".csv")) {
     rawFile_.write(recording::recordTimeLine(t) + recording::kRawHeader + '\n');
   }
+  const QDateTime rawOpened = t;
   t = scheduler_.now();
   if (hrFile_.open(recordDirPath_, "HR_" + recording::timeStamp(t) + ".csv")) {
     hrFile_.write(recording::recordTimeLine(t) + recording::kHrHeader + '\n');
@@ -69,15 +77,17 @@ void MeasureScreenState::_initializeFile() {
   for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
     if (!f->error().isEmpty()) setRecordingError(f->error());
   }
+  _beginSidecar(rawOpened);
   emit filesChanged();
 }
 
 void MeasureScreenState::_rawRowTick() {
   if (ppgFileQueue.empty()) return;
   // Take the queues whole, as one step: the acquisition loop adds a second at a time.
-  std::deque<double> ppg;
+  std::deque<double> ppg, counts;
   std::deque<Triple> acc, gyro, mag;
   ppg.swap(ppgFileQueue);
+  counts.swap(ppgCountsFileQueue);
   acc.swap(accFileQueue);
   gyro.swap(gyroFileQueue);
   mag.swap(magFileQueue);
@@ -93,10 +103,19 @@ void MeasureScreenState::_rawRowTick() {
     };
     const Triple a = take(acc), g = take(gyro), m = take(mag);
     _writeAllDataRaw(t, a, g, m, p);
+    // A row without its counts (none in practice) keeps the two files aligned with NaN.
+    double c = std::numeric_limits<double>::quiet_NaN();
+    if (!counts.empty()) {
+      c = counts.front();
+      counts.pop_front();
+    }
+    _writeCountsRow(t, c);
     rawTime_ += 0.02;
   }
   // A second's rows arrive together: each batch reaches the disk at once.
-  if (rawFile_.isOpen() && !rawFile_.flush()) setRecordingError(rawFile_.error());
+  for (recording::RecordingFile* f : {&rawFile_, &countsFile_}) {
+    if (f->isOpen() && !f->flush()) setRecordingError(f->error());
+  }
   emit rawRowsWritten();
 }
 
@@ -107,7 +126,15 @@ void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Tripl
   ++rawRowCount_;
   const QString code = eventCodeFor(t);
   eventCounts_.updateEventCount(code);
-  if (!rawFile_.write(recording::rawRow(t, p, a, g, m, code)) && !rawFile_.error().isEmpty()) {
+  if (code != lastRowCode_) {
+    lastRowCode_ = code;
+    eventMarkers_.append({t, code});
+    emit eventMarkersChanged();
+  }
+  if (rawFile_.write(recording::rawRow(t, p, a, g, m, code))) {
+    ++rowsWritten_[QStringLiteral("raw")];
+    ++eventRows_[code];
+  } else if (!rawFile_.error().isEmpty()) {
     setRecordingError(rawFile_.error());
   }
 }
@@ -119,7 +146,7 @@ void MeasureScreenState::_hrHrvRowTick() {
   const auto values = (latestHrv_ ? *latestHrv_ : HRVResult::zero()).toList();
   _writeHRVData(t, values);
   // At least once a second everything written so far reaches the disk.
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
     if (f->isOpen() && !f->flush()) setRecordingError(f->error());
   }
 }
@@ -127,7 +154,9 @@ void MeasureScreenState::_hrHrvRowTick() {
 void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
   const double a = decimal::roundTo(x - 0.02, 2);
   const double rowTime = a == lastHrRowTime_ ? a + 1 : a;
-  if (!hrFile_.write(recording::hrRow(rowTime, heartRateText)) && !hrFile_.error().isEmpty()) {
+  if (hrFile_.write(recording::hrRow(rowTime, heartRateText))) {
+    ++rowsWritten_[QStringLiteral("hr")];
+  } else if (!hrFile_.error().isEmpty()) {
     setRecordingError(hrFile_.error());
   }
   lastHrRowTime_ = a;
@@ -136,8 +165,12 @@ void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
 void MeasureScreenState::_writeHRVData(double x, std::span<const double> values) {
   double a = decimal::roundTo(x - 0.02, 2);
   if (a == lastHrvRowTime_) a = a + 1;
-  if (hrvFile_.isOpen() && !hrvFile_.write(recording::hrvRow(a, values))) {
-    setRecordingError(hrvFile_.error());
+  if (hrvFile_.isOpen()) {
+    if (hrvFile_.write(recording::hrvRow(a, values))) {
+      ++rowsWritten_[QStringLiteral("hrv")];
+    } else {
+      setRecordingError(hrvFile_.error());
+    }
   }
   lastHrvRowTime_ = a;
 }
@@ -168,10 +201,11 @@ void MeasureScreenState::drainFileQueues() {
   accFileQueue.clear();
   gyroFileQueue.clear();
   magFileQueue.clear();
+  ppgCountsFileQueue.clear();
 }
 
 void MeasureScreenState::closeFiles() {
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
     if (!f->isOpen()) continue;
     if (!f->flush()) setRecordingError(f->error());
     f->close();

@@ -212,7 +212,7 @@ int DatabaseHelper::remove(qint64 id) {
       // Only regular files are ever removed: a row pointing at a folder must not empty it.
       diag(QStringLiteral("Error deleting file: not a regular file: ") + path);
     }
-    // The raw file and the other files of the same run (HR, HRV and any later ones).
+    // The raw file and the other files of the same run (HR, HRV, counts, sidecar, exports).
     for (const QString& file : runFiles::filesOfRun(path)) removeFile(file);
   }
   QSqlQuery del(db);

@@ -118,16 +118,19 @@ class NoticeCenter : public QWidget {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Dialogs: each sits on its own dimmed barrier that covers the window.
+// Dialogs: each sits on its own dimmed barrier that covers the window. A dialog belongs to the
+// route that was on top when it opened: a route pushed later covers it, and it goes away with
+// its route.
 
 class DialogBarrier : public QWidget {
  public:
-  DialogBarrier(QWidget* dialog, bool dismissible, Navigator* nav)
-      : QWidget(nav), dialog_(dialog), dismissible_(dismissible), nav_(nav) {
+  DialogBarrier(QWidget* dialog, bool dismissible, Navigator::RouteId owner, Navigator* nav)
+      : QWidget(nav), dialog_(dialog), dismissible_(dismissible), owner_(owner), nav_(nav) {
     dialog_->setParent(this);
     dialog_->show();
   }
   QWidget* dialog() const { return dialog_; }
+  Navigator::RouteId owner() const { return owner_; }
 
   void place() {
     setGeometry(nav_->rect());
@@ -156,12 +159,22 @@ class DialogBarrier : public QWidget {
  private:
   QWidget* dialog_;
   bool dismissible_;
+  Navigator::RouteId owner_;
   Navigator* nav_;
 };
 
 class DialogLayer {
  public:
+  // In the order they were opened, over all routes.
   std::vector<DialogBarrier*> barriers;
+
+  std::vector<DialogBarrier*> ownedBy(Navigator::RouteId route) const {
+    std::vector<DialogBarrier*> out;
+    for (DialogBarrier* b : barriers) {
+      if (b->owner() == route) out.push_back(b);
+    }
+    return out;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -220,6 +233,7 @@ Screen* Navigator::createRoute(std::type_index type, const Factory& make) {
 }
 
 void Navigator::removeRoute(Route route) {
+  for (DialogBarrier* b : dialogs_->ownedBy(route.id)) closeDialog(b->dialog());
   if (Screen* s = route.screen.data()) {
     for (Screen* inner : s->findChildren<Screen*>()) inner->dispose();
     s->dispose();
@@ -244,8 +258,21 @@ void Navigator::showTop() {
       s->hide();
     }
   }
-  for (DialogBarrier* b : dialogs_->barriers) b->raise();
+  // Only the top route's dialogs are visible; those of covered routes wait beneath.
+  const RouteId current = topRouteId();
+  for (DialogBarrier* b : dialogs_->barriers) {
+    if (b->owner() == current) {
+      b->place();
+      b->show();
+    } else {
+      b->hide();
+    }
+  }
   if (notices_->showing()) notices_->raise();
+}
+
+Navigator::RouteId Navigator::topRouteId() const {
+  return routes_.empty() ? 0 : routes_.back().id;
 }
 
 Screen* Navigator::pushRoute(std::type_index type, const Factory& make) {
@@ -289,7 +316,7 @@ bool Navigator::back() {
     notices_->closeCurrent();
     return true;
   }
-  if (!dialogs_->barriers.empty()) {
+  if (topDialog() != nullptr) {
     closeTopDialog();
     return true;
   }
@@ -301,7 +328,7 @@ bool Navigator::back() {
 }
 
 bool Navigator::backWithOverlaysClosed() {
-  closeAllDialogs();
+  while (topDialog() != nullptr) closeTopDialog();
   closeAllNotices();
   return back();
 }
@@ -345,7 +372,7 @@ int Navigator::queuedNoticeCount() const {
 }
 
 void Navigator::showDialog(QWidget* dialog, bool dismissible) {
-  auto* barrier = new DialogBarrier(dialog, dismissible, this);
+  auto* barrier = new DialogBarrier(dialog, dismissible, topRouteId(), this);
   dialogs_->barriers.push_back(barrier);
   barrier->place();
   barrier->show();
@@ -367,11 +394,11 @@ void Navigator::closeDialog(QWidget* dialog) {
 }
 
 void Navigator::closeTopDialog() {
-  if (!dialogs_->barriers.empty()) closeDialog(dialogs_->barriers.back()->dialog());
+  if (QWidget* d = topDialog()) closeDialog(d);
 }
 
 void Navigator::closeAllDialogs() {
-  while (!dialogs_->barriers.empty()) closeTopDialog();
+  while (!dialogs_->barriers.empty()) closeDialog(dialogs_->barriers.back()->dialog());
 }
 
 bool Navigator::isDialogOpen(const QWidget* dialog) const {
@@ -386,7 +413,8 @@ int Navigator::dialogCount() const {
 }
 
 QWidget* Navigator::topDialog() const {
-  return dialogs_->barriers.empty() ? nullptr : dialogs_->barriers.back()->dialog();
+  const std::vector<DialogBarrier*> mine = dialogs_->ownedBy(topRouteId());
+  return mine.empty() ? nullptr : mine.back()->dialog();
 }
 
 void Navigator::addPostFrameCallback(std::function<void()> fn) {
@@ -408,6 +436,8 @@ bool Navigator::allowWindowClose() {
 void Navigator::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (Screen* s = top()) s->setGeometry(rect());
-  for (DialogBarrier* b : dialogs_->barriers) b->place();
+  for (DialogBarrier* b : dialogs_->barriers) {
+    if (b->isVisible()) b->place();
+  }
   notices_->place();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One window, one stack of screens. Screens are created by the navigator so that the
 // controllers they register while being created belong to their route and go away with it.
-// Dialogs and notices float over the current screen inside the same window.
+// Dialogs belong to the route that was on top when they opened: a screen pushed later covers
+// them, and going back pops that screen first. Notices float over everything.
 
 #include <QPointer>
 #include <QWidget>
@@ -69,10 +70,11 @@ class Navigator : public QWidget {
   Screen* replaceRoute(std::type_index type, const Factory& make);
   Screen* replaceAllRoutes(std::type_index type, const Factory& make);
 
-  // A back action: closes the notice that is showing, else the top dialog, else pops the top
-  // screen unless it refuses or is the last one. True when something was closed or popped.
+  // A back action: closes the notice that is showing, else the top route's newest dialog,
+  // else pops the top screen unless it refuses or is the last one. True when something was
+  // closed or popped.
   bool back();
-  // Closes every dialog and notice, then goes back one screen.
+  // Closes every notice and the top route's dialogs, then goes back one screen.
   bool backWithOverlaysClosed();
   // Pops the top screen without asking it (a screen leaving itself).
   void pop();
@@ -93,14 +95,18 @@ class Navigator : public QWidget {
   QString currentNoticeText() const;
   int queuedNoticeCount() const;
 
-  // Dialogs: modal over the current screen; `dismissible` lets a tap outside close it.
-  // The navigator owns `dialog` from here on.
+  // Dialogs: modal over the current screen, owned by its route; `dismissible` lets a tap
+  // outside close it. The navigator owns `dialog` from here on.
   void showDialog(QWidget* dialog, bool dismissible = true);
   void closeDialog(QWidget* dialog);
+  // Closes the top route's newest dialog.
   void closeTopDialog();
+  // Closes the dialogs of every route.
   void closeAllDialogs();
+  // Open dialogs of every route, covered ones included.
   int dialogCount() const;
   bool isDialogOpen(const QWidget* dialog) const;
+  // The top route's newest dialog (the one on screen), or nullptr.
   QWidget* topDialog() const;
 
   // Runs `fn` once the current event has been handled and the next frame is due.
@@ -138,6 +144,7 @@ class Navigator : public QWidget {
   }
 
   Screen* createRoute(std::type_index type, const Factory& make);
+  RouteId topRouteId() const;
   void removeRoute(Route route);
   void showTop();
 

@@ -411,7 +411,7 @@ void SavedDataList::showUploadDialog(int i) {
     const std::optional<qint64> running = dataList_->uploadingId();
     if (running && *running != id) {
       // Another recording is on its way: the confirmation stays beneath the notice.
-      showBusyDialog();
+      showBusyDialog(dialog);
       return;
     }
     nav->closeDialog(dialog);
@@ -421,7 +421,7 @@ void SavedDataList::showUploadDialog(int i) {
   navigator_->showDialog(dialog);
 }
 
-void SavedDataList::showBusyDialog() {
+void SavedDataList::showBusyDialog(QWidget* confirmation) {
   AppButton* ok = dialogButton(QStringLiteral("확인"), true);
   QWidget* dialog = generalDialog(
       QStringLiteral("업로드 오류"),
@@ -431,10 +431,12 @@ void SavedDataList::showBusyDialog() {
   QPointer<Navigator> nav = navigator_;
   // Closes this dialog and the confirmation beneath it, and nothing else: going back here
   // would leave the main frame.
-  connect(ok, &QPushButton::clicked, dialog, [nav]() {
+  QPointer<QWidget> beneath = confirmation;
+  connect(ok, &QPushButton::clicked, dialog, [nav, dialog, beneath]() {
     if (!nav) return;
     nav->closeAllNotices();
-    nav->closeAllDialogs();
+    nav->closeDialog(dialog);
+    if (beneath) nav->closeDialog(beneath);
   });
   navigator_->showDialog(dialog);
 }
@@ -492,7 +494,7 @@ QCoro::Task<> SavedDataList::runUpload(qint64 recordId) {
                       300);
       break;
     case UploadOutcome::busy:
-      showBusyDialog();
+      showBusyDialog(nullptr);
       break;
     default:
       break;

@@ -69,7 +69,7 @@ class SavedDataList : public QWidget {
   QList<QWidget*> detailActions(const fileData& record, QWidget* dialog);
   void confirmUpload(qint64 recordId);
   QCoro::Task<> runUpload(qint64 recordId);
-  void showBusyDialog();
+  void showBusyDialog(QWidget* confirmation);
   void showUploadError(const QString& title, const QString& text, int height);
   void showStorageDialog();
 

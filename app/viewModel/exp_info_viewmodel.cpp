@@ -3,11 +3,13 @@
 #include <stdexcept>
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <cmath>
 
 #include "core/diag.h"
 #include "repository/repository.h"
+#include "service/preset_times.h"
 #include "viewModel/user_viewmodel.h"
 
 ExpInfoViewModel::ExpInfoViewModel(QObject* parent) : QObject(parent) {}
@@ -26,17 +28,17 @@ void ExpInfoViewModel::setSelection(const QString& expId, const QString& expTitl
 
 void ExpInfoViewModel::setSelectedExp(const QString& expId, const QString& expTitle,
                                       const QList<QVariantMap>& eventlabel) {
-  setSelection(expId, expTitle);
-
-  // Code -> description, first occurrence keeps its place, a later one replaces the text.
+  // Everything is derived and checked before anything is written: a refused experiment
+  // leaves the previous selection whole.
   QList<QPair<int, QString>> codes;
+  static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
   for (const QVariantMap& label : eventlabel) {
-    bool ok = false;
-    const int code = label.value(QStringLiteral("eventName")).toString().trimmed().toInt(&ok);
+    const QString text = label.value(QStringLiteral("eventName")).toString().trimmed();
+    bool ok = decimal.match(text).hasMatch();
+    const int code = ok ? text.toInt(&ok) : 0;
     if (!ok) {
       throw std::invalid_argument(
-          "event label code is not an integer: " +
-          label.value(QStringLiteral("eventName")).toString().toStdString());
+          QStringLiteral("이벤트 번호 \"%1\"가 정수가 아닙니다.").arg(text).toStdString());
     }
     const QString explain = label.value(QStringLiteral("explain")).toString();
     auto it = std::find_if(codes.begin(), codes.end(), [&](auto& p) { return p.first == code; });
@@ -46,25 +48,28 @@ void ExpInfoViewModel::setSelectedExp(const QString& expId, const QString& expTi
       codes.append({code, explain});
     }
   }
+  // An experiment made by this program carries no labels: it has only the no-event entry.
+  if (codes.isEmpty()) codes.append({0, QStringLiteral("이벤트 없음")});
   const int n = static_cast<int>(codes.size());
-  if (n == 0) throw std::invalid_argument("an experiment without event labels");
 
   QList<EventPreset> presets(n - 1);
+  QStringList names(n);
   for (const auto& [code, explain] : codes) {
     diag(QStringLiteral("entry.key : %1").arg(code));
-    if (code < 0 || code > n - 1) {
-      eventPresets_ = presets;
-      emit eventPresetsChanged();
-      throw std::invalid_argument("event label code out of range: " + std::to_string(code));
+    if (code > n - 1) {
+      throw std::invalid_argument(QStringLiteral("이벤트 번호 %1이(가) 0부터 %2까지의 범위를 "
+                                                 "벗어납니다.")
+                                      .arg(code)
+                                      .arg(n - 1)
+                                      .toStdString());
     }
     if (code > 0) presets[code - 1] = EventPreset{explain, kZeroTime, kZeroTime};
+    names[code] = explain;
   }
+
+  setSelection(expId, expTitle);
   eventPresets_ = presets;
   emit eventPresetsChanged();
-
-  QStringList names;
-  for (int i = 0; i < n; ++i) names << QString();
-  for (const auto& [code, explain] : codes) names[code] = explain;
   eventNames_ = names;
   emit eventNamesChanged();
 }
@@ -110,6 +115,15 @@ void ExpInfoViewModel::setEventPresets(const QList<EventPreset>& presets) {
 void ExpInfoViewModel::setEventNames(const QStringList& names) {
   eventNames_ = names;
   emit eventNamesChanged();
+}
+
+void ExpInfoViewModel::rememberPresetTimes() const {
+  presetTimes::remember(selectedExpId_, eventPresets_);
+}
+
+void ExpInfoViewModel::restorePresetTimes() {
+  const QList<EventPreset> restored = presetTimes::restore(selectedExpId_, eventPresets_);
+  if (restored != eventPresets_) setEventPresets(restored);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,6 +178,7 @@ QCoro::Task<> ExpInfoViewModel::getTotalSize() {
 QCoro::Task<bool> ExpInfoViewModel::postExp(QString expTitle) {
   QPointer<ExpInfoViewModel> self = this;
   bool created = false;
+  QString failure;
   try {
     const QJsonObject answer = co_await expRepository().postExp(expTitle);
     const QJsonValue id = answer.value(QStringLiteral("expId"));
@@ -174,10 +189,13 @@ QCoro::Task<bool> ExpInfoViewModel::postExp(QString expTitle) {
       created = true;
     } else if (self) {
       diag(QStringLiteral("postExp: the server did not create the experiment"));
+      failure = QStringLiteral("서버가 실험 생성을 거부했습니다.");
     }
   } catch (const std::exception& e) {
     diag(QStringLiteral("postExp : ") + QString::fromUtf8(e.what()));
+    failure = QStringLiteral("서버의 응답이 없습니다.");
   }
+  if (self) postExpFailure_ = failure;
   if (self) emit changed();
   co_return created;
 }

@@ -60,8 +60,9 @@ class ExpInfoViewModel : public QObject, public Controller {
   const QStringList& eventNames() const { return eventNames_; }
 
   // Selects an experiment and derives presets and names from its labels (each a map with
-  // "eventName" and "explain"). Throws std::invalid_argument for a code that is not an
-  // integer or lies outside 0..N-1; what was set before the bad label stays.
+  // "eventName" and "explain"); no labels give the one entry "0" -> "이벤트 없음". Throws
+  // std::invalid_argument (what(): a short Korean reason, UTF-8) for a code that is not a
+  // decimal integer or lies outside 0..N-1, and then changes nothing.
   void setSelectedExp(const QString& expId, const QString& expTitle,
                       const QList<QVariantMap>& eventlabel);
   void setSelectedExpforNew(const QString& expId, const QString& expTitle);
@@ -80,9 +81,11 @@ class ExpInfoViewModel : public QObject, public Controller {
   QCoro::Task<> getMyExpList();
   // Refreshes totalSize (-1 after a refused query; unchanged when there was no answer).
   QCoro::Task<> getTotalSize();
-  // Creates an experiment and selects it. When the server refuses, the selection is kept and
-  // the result is false.
+  // Creates an experiment and selects it. When the server refuses or does not answer, the
+  // selection is kept, the result is false and postExpFailure() says why.
   QCoro::Task<bool> postExp(QString expTitle);
+  // Short Korean reason of the last failed postExp; empty after a success.
+  const QString& postExpFailure() const { return postExpFailure_; }
   // Uploads unless record size + totalSize reaches the storage limit (then only
   // uploadWithinQuota becomes false). Calls onDone when the upload call completed or was
   // refused for the limit. Throws ServerError "exp" (experiment not on the server) or
@@ -92,6 +95,10 @@ class ExpInfoViewModel : public QObject, public Controller {
   // Editing of the event state by the experiment screens (changes take effect at once).
   void setEventPresets(const QList<EventPreset>& presets);
   void setEventNames(const QStringList& names);
+
+  // Preset times live on this computer only, per experiment id (the server keeps none).
+  void rememberPresetTimes() const;
+  void restorePresetTimes();
 
  signals:
   void selectedExpIdChanged();
@@ -121,4 +128,5 @@ class ExpInfoViewModel : public QObject, public Controller {
   QList<Experiments> myExpList_;
   double totalSize_ = 0;
   bool uploadWithinQuota_ = false;
+  QString postExpFailure_;
 };

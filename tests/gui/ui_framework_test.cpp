@@ -57,6 +57,11 @@ class OtherScreen : public Screen {
   bool allowPop = true;
 };
 
+class OtherScreenB : public Screen {
+ public:
+  OtherScreenB(Navigator& nav, QString name) : Screen(nav) { setObjectName(name); }
+};
+
 class Framework : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,6 +138,60 @@ TEST_F(Framework, BackClosesNoticeFirstAndRefusingScreenStays) {
   EXPECT_EQ(nav->dialogCount(), 0);
   EXPECT_FALSE(nav->isNoticeShowing());
   EXPECT_EQ(nav->depth(), 1);
+}
+
+// A dialog belongs to the route that opened it: a screen pushed from the dialog covers it,
+// back pops that screen first and shows the dialog again, and a popped route takes its
+// dialogs along.
+TEST_F(Framework, DialogsBelongToTheRouteThatOpenedThem) {
+  nav->push<OtherScreen>(QStringLiteral("base"));
+  nav->push<ProbeScreen>(QStringLiteral("select"));
+  auto* list = new QLabel(QStringLiteral("list"));
+  nav->showDialog(list);
+  auto* info = nav->push<OtherScreen>(QStringLiteral("info"));
+  uitest::settle();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(nav->depth(), 3);
+  EXPECT_EQ(nav->dialogCount(), 1);
+  EXPECT_EQ(nav->topDialog(), nullptr);  // covered by the new screen
+  EXPECT_FALSE(uitest::isShown(list));
+  EXPECT_TRUE(uitest::isShown(info));
+
+  // A dialog of the covering screen sits above it and closes first.
+  auto* time = new QLabel(QStringLiteral("time"));
+  nav->showDialog(time);
+  EXPECT_EQ(nav->topDialog(), time);
+  EXPECT_TRUE(nav->back());
+  EXPECT_EQ(nav->depth(), 3);
+  EXPECT_EQ(nav->topDialog(), nullptr);
+
+  EXPECT_TRUE(nav->back());  // pops the covering screen, the list dialog shows again
+  uitest::settle();
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_EQ(nav->topDialog(), list);
+  EXPECT_TRUE(uitest::isShown(list));
+
+  // Saving on the covering screen: back, then back with overlays closed, ends on the base.
+  nav->push<OtherScreen>(QStringLiteral("info again"));
+  nav->back();
+  EXPECT_EQ(nav->topDialog(), list);
+  EXPECT_TRUE(nav->backWithOverlaysClosed());
+  uitest::settle();
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(nav->dialogCount(), 0);
+  EXPECT_EQ(Probe::alive, 0);
+
+  // Popping or replacing a route closes its dialogs; those of routes below stay.
+  nav->showDialog(new QLabel(QStringLiteral("base dialog")));
+  nav->push<ProbeScreen>(QStringLiteral("p"));
+  nav->showDialog(new QLabel(QStringLiteral("p dialog")));
+  EXPECT_EQ(nav->dialogCount(), 2);
+  nav->replace<OtherScreenB>(QStringLiteral("q"));
+  EXPECT_EQ(nav->dialogCount(), 1);
+  EXPECT_EQ(nav->topDialog(), nullptr);
+  nav->pop();
+  ASSERT_NE(nav->topDialog(), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(nav->topDialog())->text(), QStringLiteral("base dialog"));
 }
 
 TEST_F(Framework, NoticesQueueRunForTheirTimeAndCloseAll) {

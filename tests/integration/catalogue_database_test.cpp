@@ -181,6 +181,20 @@ TEST_F(CatalogueTest, ARawFileWithoutAStampRemovesOnlyItself) {
   EXPECT_TRUE(other.exists());
 }
 
+TEST_F(CatalogueTest, DeleteTakesTheCountsFileAndTheSidecarAlong) {
+  const fileData in = record(5, QStringLiteral("Senvix_raw_20241024_101500_2.csv"));
+  const QString counts = dir_.filePath(QStringLiteral("Senvix_counts_20241024_101500_2.csv"));
+  const QString sidecar = dir_.filePath(QStringLiteral("Senvix_raw_20241024_101500_2.json"));
+  for (const QString& path : {counts, sidecar}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(db_.remove(db_.insert(in)), 1);
+  EXPECT_FALSE(QFile::exists(in.filePath));
+  EXPECT_FALSE(QFile::exists(counts));
+  EXPECT_FALSE(QFile::exists(sidecar)) << "the run is gone, its description too";
+}
+
 TEST_F(CatalogueTest, DeleteOfRowWhoseFileIsGoneStillRemovesRow) {
   const fileData in = record(5);
   const qint64 id = db_.insert(in);

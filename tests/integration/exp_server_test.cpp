@@ -138,6 +138,37 @@ TEST_F(ExpTest, EachCallIsRepeatedOnceWithTheRenewedToken) {
   EXPECT_EQ(dialogs_, 0);
 }
 
+// Only a 401 renews the tokens: a server error or a missing page must neither refresh nor,
+// when the refresh token is no longer accepted, sign the user out.
+TEST_F(ExpTest, OtherErrorAnswersNeverRefresh) {
+  const fileData rec = record("a,b\n");
+  struct Op {
+    const char* path;
+    std::function<void()> call;
+  };
+  const Op ops[] = {
+      {"/experiments/senVix/", [&] { EXPECT_TRUE(wait(source().getMyExpList()).isEmpty()); }},
+      {"/experiments/senVix/",
+       [&] { EXPECT_TRUE(wait(source().postExp(QStringLiteral("x"))).isEmpty()); }},
+      {"/experiments/getTotalSize/", [&] { EXPECT_EQ(wait(source().getTotalSize()), -1.0); }},
+      {"/data_connection/uploadFile/", [&] { EXPECT_NO_THROW(wait(source().upload(rec))); }},
+  };
+  server_->revokeRefreshTokens();  // a refresh would now be refused and sign the user out
+  for (const int status : {500, 404}) {
+    for (const Op& op : ops) {
+      server_->clearRequests();
+      server_->addFault({Fault::Status, QLatin1String(op.path), 1, status, "{}", {}});
+      op.call();
+      EXPECT_EQ(server_->requests(QLatin1String(op.path)).size(), 1) << op.path << " " << status;
+      EXPECT_TRUE(server_->requests(QStringLiteral("/user/token_refresh/")).isEmpty())
+          << op.path << " " << status;
+    }
+  }
+  EXPECT_TRUE(users_->isLoggedin());
+  EXPECT_FALSE(storedAccess().isEmpty());
+  EXPECT_EQ(dialogs_, 0);
+}
+
 TEST_F(ExpTest, RepeatingIsBoundedAndAFailedRefreshGivesTheFailureResult) {
   // The server accepts every refresh but keeps answering 401: one repeat, then failure.
   server_->addFault({Fault::Status, QStringLiteral("/experiments/getTotalSize/"), 5, 401, {}, {}});

@@ -144,4 +144,34 @@ TEST_F(HrvCommand, UsageErrors) {
   EXPECT_TRUE(help.out.contains("Usage: senvix_ppg hrv"));
 }
 
+// Input that cannot be read and output that cannot be written end the job with status 1
+// (before, a folder as input spun for ever and a full disk was reported as success).
+TEST_F(HrvCommand, ReadAndWriteFailuresEndWithStatusOne) {
+  const QString rr = write("rr.txt", "0.8\n0.81\n0.79\n");
+  const QString bin = qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg");
+  struct Case {
+    const char* redirect;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"hrv < \"$1\"", "cannot read"},
+      {"hrv - <&-", "cannot read"},
+      {"hrv \"$2\" > /dev/full", "cannot write"},
+      {"hrv \"$2\" >&-", "cannot write"},
+  };
+  for (const Case& c : cases) {
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + QLatin1String(c.redirect), bin,
+             dir.path(), rr});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool finished = p.waitForFinished(15000);
+    if (!finished) p.kill();
+    EXPECT_TRUE(finished) << c.redirect;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.redirect;
+    EXPECT_EQ(p.exitCode(), 1) << c.redirect;
+    EXPECT_TRUE(p.readAllStandardError().contains(c.message)) << c.redirect;
+  }
+}
+
 }  // namespace

@@ -25,7 +25,11 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     tokenService::useMemoryStore();
     testsupport::wait(tokenService::clearTokens());
-    HttpClient::setDefaultInactivityTimeout(std::chrono::milliseconds(1500));
+    HttpLimits quick;
+    quick.inactivity = std::chrono::milliseconds(1500);
+    quick.deadline = std::chrono::milliseconds(2000);
+    quick.slowAnswerWait = std::chrono::milliseconds(3000);
+    HttpClient::setDefaultLimits(quick);
     server_ = std::make_unique<fakeserver::FakeResearchServer>(serverOptions());
     ASSERT_TRUE(server_->start());
     serverSettings::setCommandLineServerUrl(server_->baseUrl());
@@ -45,7 +49,7 @@ class ServerTest : public ::testing::Test {
     server_->stop();
     serverSettings::setCommandLineServerUrl({});
     serverSettings::clearTrustedCaCertificates();
-    HttpClient::setDefaultInactivityTimeout(HttpClient::kDefaultInactivityTimeout);
+    HttpClient::setDefaultLimits(HttpLimits{});
   }
 
   tokenService::Tokens tokens() { return testsupport::wait(tokenService::getTokens()); }
