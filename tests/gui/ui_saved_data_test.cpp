@@ -27,6 +27,8 @@ class SavedData : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
+    // Room for the delayed upload answer on a busy machine.
+    HttpClient::setDefaultInactivityTimeout(std::chrono::seconds(5));
     ASSERT_TRUE(dir_.isValid());
     qputenv("SENVIX_DATA_DIR", dir_.filePath(QStringLiteral("data")).toUtf8());
     DatabaseHelper::closeConnection();
@@ -78,8 +80,11 @@ class SavedData : public ServerTest {
   SavedDataList* openTab(int rows) {
     auto* screen = nav_->push<DataListScreen>();
     EXPECT_NE(screen, nullptr);
-    EXPECT_TRUE(spinUntil([&] { return screen->list()->rowCount() == rows; }))
-        << screen->list()->rowCount() << lines_.join('\n').toStdString();
+    EXPECT_TRUE(spinUntil([&] {
+      SavedDataList* list = screen->list();
+      return list->rowCount() == rows && (rows == 0 || list->row(rows - 1)->isVisible());
+    })) << screen->list()->rowCount()
+        << lines_.join('\n').toStdString();
     return screen->list();
   }
 
