@@ -28,7 +28,11 @@ class SavedData : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     // Room for the delayed upload answer on a busy machine.
-    HttpClient::setDefaultInactivityTimeout(std::chrono::seconds(5));
+    HttpLimits roomy;
+    roomy.inactivity = std::chrono::seconds(5);
+    roomy.deadline = std::chrono::seconds(8);
+    roomy.slowAnswerWait = std::chrono::seconds(10);
+    HttpClient::setDefaultLimits(roomy);
     ASSERT_TRUE(dir_.isValid());
     qputenv("SENVIX_DATA_DIR", dir_.filePath(QStringLiteral("data")).toUtf8());
     DatabaseHelper::closeConnection();
