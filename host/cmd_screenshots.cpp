@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
@@ -29,9 +31,11 @@
 #include "core/server_settings.h"
 #include "core/virtual_scheduler.h"
 #include "measurement/measure_screen_state.h"
+#include "service/database_helper.h"
 #include "service/token_service.h"
 #include "view/bluetooth_search_result.h"
 #include "view/bluetooth_start.h"
+#include "view/bt_data_list.h"
 #include "view/contents_frame.h"
 #include "view/measure_charts.h"
 #include "view/measure_exp_info.h"
@@ -42,8 +46,13 @@
 #include "view/setting_device_screens.h"
 #include "view/setting_general_screens.h"
 #include "view/sign_in.h"
+#include "view/sign_up_complete.h"
+#include "view/sign_up_info.h"
+#include "view/sign_up_terms.h"
+#include "view/tab_data_list.h"
 #include "view/tab_measure.h"
 #include "view/tab_settings.h"
+#include "view/widgets/app_button.h"
 #include "view/widgets/dashboard_card.h"
 #include "view/widgets/time_span_picker.h"
 #include "viewModel/exp_info_viewmodel.h"
@@ -122,12 +131,121 @@ QAbstractButton* buttonWithText(QWidget* root, const QString& text) {
   return nullptr;
 }
 
+void clickIfAny(QAbstractButton* b) {
+  if (b) b->click();
+}
+
 int freePort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
   const int port = probe.serverPort();
   probe.close();
   return port;
+}
+
+// The three sign-up screens and their messages, then back to sign-in.
+void shootSignUp(Shooter& shot, Navigator& nav, SignInScreen* signIn) {
+  signIn->_openSignUp();
+  auto* terms = qobject_cast<SignUpScreen*>(nav.top());
+  shot.shoot(QStringLiteral("sign_up_terms"));
+  terms->setAgreedToTerms(true);
+  shot.shoot(QStringLiteral("sign_up_terms_agreed"));
+  terms->signCancelDialog();
+  shot.shoot(QStringLiteral("sign_up_cancel_dialog"));
+  nav.closeAllDialogs();
+  auto* details = nav.push<SignUpInfoScreen>();
+  details->validate();
+  shot.shoot(QStringLiteral("sign_up_info_invalid"));
+  details->signCancelDialog();
+  shot.shoot(QStringLiteral("sign_up_info_cancel_dialog"));
+  nav.closeAllDialogs();
+  nav.showNotice(QStringLiteral("회원가입 오류"),
+                 SignUpInfoScreen::signUpErrorMessage(QStringLiteral(
+                     "Exception: [이미 이 이메일 주소로 등록된 사용자가 있습니다.]")),
+                 5);
+  shot.shoot(QStringLiteral("sign_up_error_notice"));
+  nav.closeAllNotices();
+  nav.push<SignUpCompleteScreen>(QStringLiteral("lee@lab.example"));
+  shot.shoot(QStringLiteral("sign_up_complete"));
+  nav.pop();
+  nav.pop();
+  nav.pop();
+  shot.settle();
+}
+
+// The saved-data tab and page with one recording of the demo account, and their dialogs.
+void shootSavedData(Shooter& shot, Navigator& nav, ContentsFrameScreen* frame) {
+  auto* users = ControllerRegistry::instance().find<UserViewModel>();
+  auto* list = ControllerRegistry::instance().find<DataListViewModel>();
+  if (!users || !list || !users->isLoggedin()) return;
+  while (nav.top() != frame && nav.canGoBack()) nav.pop();
+  nav.closeAllNotices();
+  shot.settle();
+  const QString folder =
+      QDir(qEnvironmentVariable("SENVIX_DATA_DIR")).filePath(QStringLiteral("rec"));
+  QDir().mkpath(folder);
+  const QString raw = QDir(folder).filePath(QStringLiteral("Senvix_raw_20241024_065221.csv"));
+  QFile file(raw);
+  if (file.open(QIODevice::WriteOnly)) file.write("Record Time,PPG\n0.00,1.0\n");
+  file.close();
+  fileData d;
+  d.duration = 931.48;
+  d.expId = QStringLiteral("1");
+  d.expTitle = QStringLiteral("데모 실험");
+  d.subjectId = QStringLiteral("P-001");
+  d.gender = QStringLiteral("남");
+  d.age = QStringLiteral("30");
+  d.createdDate = QStringLiteral("2024-10-24");
+  d.fileName = QFileInfo(raw).fileName();
+  d.filePath = raw;
+  d.fileSize = 0.01;
+  d.eventInfo = QStringLiteral(R"({"0":"이벤트 없음","1":"휴식"})");
+  d.user = users->userId().value_or(0);
+  DatabaseHelper().insert(d);
+
+  frame->onTabTapped(0);
+  auto* tab = qobject_cast<DataListScreen*>(frame->currentTabScreen());
+  Shooter::waitFor([&]() { return tab->list()->rowCount() == 1; });
+  shot.shoot(QStringLiteral("saved_data_list"));
+  tab->list()->showDetailDialog(0);
+  shot.shoot(QStringLiteral("saved_data_detail_dialog"));
+  nav.closeAllDialogs();
+  tab->list()->showDeleteDialog(0);
+  shot.shoot(QStringLiteral("saved_data_delete_dialog"));
+  nav.closeAllDialogs();
+  tab->list()->showUploadDialog(0);
+  shot.shoot(QStringLiteral("saved_data_upload_dialog"));
+  // Another recording is uploading: the busy dialog over the confirmation.
+  list->beginUpload(999);
+  shot.settle();
+  clickIfAny(buttonWithText(nav.topDialog(), QStringLiteral("확인")));
+  shot.shoot(QStringLiteral("saved_data_upload_busy_dialog"));
+  nav.closeAllDialogs();
+  list->uploadComplete();
+  tab->list()->showUploadDialog(0);
+  clickIfAny(buttonWithText(nav.topDialog(), QStringLiteral("확인")));
+  Shooter::waitFor(
+      [&]() { return tab->list()->uploadButton(0) && !tab->list()->uploadButton(0)->isEnabled(); });
+  shot.shoot(QStringLiteral("saved_data_uploaded"));
+
+  frame->onTabTapped(2);
+  shot.shoot(QStringLiteral("settings_signed_in"));
+  showSignOutDialog(nav);
+  shot.shoot(QStringLiteral("settings_sign_out_dialog"));
+  nav.closeAllDialogs();
+
+  nav.pop();
+  shot.settle();
+  if (auto* search = qobject_cast<BlueToothSearchScreen*>(nav.top())) {
+    shot.shoot(QStringLiteral("bluetooth_search_signed_in"));
+    search->fileButton()->click();
+    auto* page = qobject_cast<BtDataListScreen*>(nav.top());
+    if (page) {
+      Shooter::waitFor([&]() { return page->list()->rowCount() == 1; });
+      shot.shoot(QStringLiteral("file_management"));
+      nav.pop();
+    }
+  }
 }
 
 void shootSettings(Shooter& shot, Navigator& nav, ContentsFrameScreen* frame) {
@@ -154,9 +272,7 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   auto* home = qobject_cast<MyHomePage*>(nav.top());
   SignInScreen* signIn = home->signInScreen();
   shot.shoot(QStringLiteral("sign_in_start"));
-  signIn->_openSignUp();
-  shot.shoot(QStringLiteral("sign_in_signup_notice"));
-  nav.closeAllNotices();
+  shootSignUp(shot, nav, signIn);
   signIn->setShowLoginForm(true);
   signIn->idField()->setText(QStringLiteral("demo"));
   signIn->passwordField()->setText(QStringLiteral("senvix-demo"));
@@ -424,8 +540,7 @@ void shootWithAccount(Shooter& shot, Navigator& nav, const QString& serverUrl) {
   }
   shot.shoot(QStringLiteral("measure_signed_in_with_info"));
   shootExperimentScreens(shot, nav, measure);
-  frame->onTabTapped(0);
-  shot.shoot(QStringLiteral("frame_signed_in_saved_data"));
+  shootSavedData(shot, nav, frame);
   showLoginExpiredDialog(nav);
   shot.shoot(QStringLiteral("login_expired_dialog"));
   nav.closeAllDialogs();

@@ -160,14 +160,15 @@ QCoro::Task<std::optional<QList<User>>> DataSourceUser::setUser(QString userid, 
   bool ok = false;
   const QJsonValue body = decode(r.body, &ok);
   if (!ok || !body.isObject()) co_return std::nullopt;
-  const QJsonObject o = body.toObject();
-  if (o.contains(QStringLiteral("email"))) {
-    throw ServerError(jsonValueText(o.value(QStringLiteral("email"))));
+  // The refusal's text keeps the server's key order: the screen shows the first bracketed
+  // message, which must be the one the server put first.
+  const auto members = jsonObjectMembers(r.body).value_or(QList<QPair<QString, QByteArray>>{});
+  for (const char* key : {"email", "password1"}) {
+    for (const auto& [name, value] : members) {
+      if (name == QLatin1String(key)) throw ServerError(orderedJsonText(value).value_or(QString()));
+    }
   }
-  if (o.contains(QStringLiteral("password1"))) {
-    throw ServerError(jsonValueText(o.value(QStringLiteral("password1"))));
-  }
-  throw ServerError(jsonValueText(o));
+  throw ServerError(orderedJsonText(r.body).value_or(QString()));
 }
 
 QCoro::Task<QList<User>> DataSourceUser::checkToken(QString access, QString refresh) {

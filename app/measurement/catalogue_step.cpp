@@ -1,35 +1,15 @@
 // The end of a signed-in run: one catalogue row describing the run's raw file.
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include "algorithm/decimal.h"
 #include "core/controller_registry.h"
 #include "core/diag.h"
 #include "measurement/measure_screen_state.h"
 #include "model/file_data.h"
+#include "model/json_text.h"
 #include "viewModel/exp_info_viewmodel.h"
 #include "viewModel/exp_participant_info_viewmodel.h"
 #include "viewModel/tab_data_list_viewmodel.h"
 #include "viewModel/user_viewmodel.h"
-
-namespace {
-// JSON object text in the list's own order (QJsonObject would sort "10" before "2").
-QString orderedJsonObject(const OrderedTextMap& map) {
-  QString out = QStringLiteral("{");
-  for (qsizetype i = 0; i < map.size(); ++i) {
-    if (i > 0) out += QLatin1Char(',');
-    // A one-element array gives each text its JSON escaping.
-    const auto quoted = [](const QString& s) {
-      const QString a =
-          QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact));
-      return a.mid(1, a.size() - 2);
-    };
-    out += quoted(map[i].first) + QLatin1Char(':') + quoted(map[i].second);
-  }
-  return out + QLatin1Char('}');
-}
-}  // namespace
 
 void MeasureScreenState::_takeCatalogueCollaborators() {
   user_ = registry_.find<UserViewModel>();
@@ -69,7 +49,7 @@ QCoro::Task<bool> MeasureScreenState::_addCatalogueRow() {
   row.filePath = rawFilePath();
   // The files were closed before this step, so the size covers every row.
   row.fileSize = recording::checkFileSize(row.filePath);
-  row.eventInfo = orderedJsonObject(expInfo_->selectedEventList());
+  row.eventInfo = orderedJsonObjectText(expInfo_->selectedEventList());
   row.dataRowCount = rawRowCount_;
   row.eventCount = eventCounts_.toJsonText();
   row.user = currentUserId_.value_or(0);

@@ -29,5 +29,6 @@ std::optional<User> User::fromJson(const QJsonObject& userData, QString* error) 
     }
     user.userId = static_cast<qint64>(d);
   }
+  user.userName = userData.value(QStringLiteral("userName")).toString();
   return user;
 }

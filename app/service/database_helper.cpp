@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "core/diag.h"
+#include "service/run_files.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ bool setUp(QSqlDatabase& db, QString* error) {
     return false;
   }
   return true;
+}
+
+void removeFile(const QString& path) {
+  QFile file(path);
+  if (file.remove()) {
+    diag(QStringLiteral("File deleted: ") + path);
+  } else {
+    diag(QStringLiteral("Error deleting file: ") + file.errorString());
+  }
 }
 
 }  // namespace
@@ -177,25 +187,6 @@ QList<fileData> DatabaseHelper::getDatas(std::optional<qint64> userId) {
   return result;
 }
 
-namespace {
-// The unconditioned PPG kept beside a raw file (Senvix_raw_X.csv -> Senvix_counts_X.csv)
-// goes with it; the HR and HRV files stay.
-void removeCountsFileOf(const QString& rawPath) {
-  const QFileInfo raw(rawPath);
-  const qsizetype at = raw.fileName().indexOf(QLatin1String("_raw_"));
-  if (at < 0) return;
-  const QString name = QString(raw.fileName()).replace(at, 5, QStringLiteral("_counts_"));
-  const QFileInfo counts(raw.dir(), name);
-  if (!counts.isFile()) return;
-  QFile file(counts.filePath());
-  if (file.remove()) {
-    diag(QStringLiteral("File deleted: ") + counts.filePath());
-  } else {
-    diag(QStringLiteral("Error deleting file: ") + file.errorString());
-  }
-}
-}  // namespace
-
 int DatabaseHelper::remove(qint64 id) {
   QSqlDatabase db = database();
   QSqlQuery q(db);
@@ -215,20 +206,14 @@ int DatabaseHelper::remove(qint64 id) {
     const QString path = rows.first().value(QStringLiteral("filePath")).toString();
     diag(QStringLiteral("file Path is ") + path);
     const QFileInfo info(path);
-    // Only a regular file is ever removed: a row pointing at a folder must not empty it.
-    if (!path.isEmpty() && info.exists() && info.isFile()) {
-      QFile file(path);
-      if (file.remove()) {
-        diag(QStringLiteral("File deleted: ") + path);
-      } else {
-        diag(QStringLiteral("Error deleting file: ") + file.errorString());
-      }
-    } else if (!path.isEmpty() && info.exists()) {
-      diag(QStringLiteral("Error deleting file: not a regular file: ") + path);
-    } else {
+    if (path.isEmpty() || !info.exists()) {
       diag(QStringLiteral("File not exist: ") + path);
+    } else if (!info.isFile()) {
+      // Only regular files are ever removed: a row pointing at a folder must not empty it.
+      diag(QStringLiteral("Error deleting file: not a regular file: ") + path);
     }
-    removeCountsFileOf(path);
+    // The raw file and the other files of the same run (HR, HRV, counts, sidecar, exports).
+    for (const QString& file : runFiles::filesOfRun(path)) removeFile(file);
   }
   QSqlQuery del(db);
   if (!del.prepare(QStringLiteral("DELETE FROM dataList WHERE id = ?"))) {

@@ -40,7 +40,8 @@ class DatabaseHelper {
   // The user's rows, oldest first; empty when `userId` is none, on failure, or when any row
   // cannot be converted.
   QList<fileData> getDatas(std::optional<qint64> userId);
-  // Removes the row and its raw file (the file may already be gone). Rows removed, or -1.
+  // Removes the row and the files of its run: the raw file and the files beside it that carry
+  // the same stamp (runFiles::filesOfRun; any may already be gone). Rows removed, or -1.
   int remove(qint64 id);
 
   // Closes the shared connection; the next call opens the (possibly different) file again.

@@ -9,11 +9,13 @@
 
 #include "style.h"
 #include "view/bluetooth_search_result.h"
+#include "view/bt_data_list.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/icons.h"
 #include "view/widgets/page.h"
 #include "view/widgets/senvix_app_bar.h"
 #include "view/widgets/text.h"
+#include "viewModel/user_viewmodel.h"
 
 namespace {
 const QString kIdleText =
@@ -63,9 +65,18 @@ BlueToothSearchScreen::BlueToothSearchScreen(Navigator& nav, QWidget* parent)
     : Screen(nav, parent) {
   setObjectName(QStringLiteral("BlueToothSearchScreen"));
   QVBoxLayout* col = screenColumn(this);
-  // "파일 관리" opens the saved-data screens, which this version does not have
-  // yet.
-  col->addWidget(new CustomAppBar(QStringLiteral("장비 연결")));
+  // "파일 관리" is offered only to a signed-in user and hidden while searching.
+  fileButton_ = new AppButton(QStringLiteral("파일 관리"), ButtonKind::text);
+  fileButton_->setObjectName(QStringLiteral("fileManagementButton"));
+  connect(fileButton_, &QPushButton::clicked, this,
+          [this]() { navigator().push<BtDataListScreen>(); });
+  col->addWidget(new CustomAppBar(QStringLiteral("장비 연결"), {fileButton_}));
+  userViewModel_ = nav.registry().find<UserViewModel>();
+  if (userViewModel_) {
+    connect(userViewModel_, &UserViewModel::userListChanged, this,
+            [this]() { updateFileButton(); });
+  }
+  updateFileButton();
 
   auto* body = new QWidget;
   auto* box = new QVBoxLayout(body);
@@ -125,7 +136,12 @@ void BlueToothSearchScreen::setSearching(bool searching) {
   status_->setText(searching ? kSearchingText : kIdleText);
   buttons_->setCurrentIndex(searching ? 1 : 0);
   painter_->setSearching(searching);
+  updateFileButton();
   emit isSearchingChanged(searching);
+}
+
+void BlueToothSearchScreen::updateFileButton() {
+  fileButton_->setVisible(!isSearching_ && userViewModel_ && userViewModel_->isLoggedin());
 }
 
 void BlueToothSearchScreen::_startSearchingDevices() {

@@ -2,12 +2,15 @@
 // The device search screen: asks to switch the sensor on and, on "장비 찾기",
 // plays the two-second ring animation before opening the search result screen.
 
+#include <QPointer>
+
 #include "view/navigator.h"
 
 class QLabel;
 class QStackedWidget;
 class QVariantAnimation;
 class AppButton;
+class UserViewModel;
 
 // One ring centred in its area: radius and stroke width from the animation,
 // opacity falling from 1 at radius 0 to 0 at radius 250.
@@ -17,6 +20,7 @@ class BluetoothAnimationPainter : public QWidget {
   explicit BluetoothAnimationPainter(QWidget* parent = nullptr);
   void setRing(double radius, double strokeWidth);
   void setSearching(bool searching);
+  void updateFileButton();
   double radius() const { return radius_; }
   double strokeWidth() const { return strokeWidth_; }
 
@@ -46,12 +50,15 @@ class BlueToothSearchScreen : public Screen {
   BluetoothAnimationPainter* painter() const { return painter_; }
   // Animation position in [0, 1] (tests, screenshots).
   void setAnimationProgress(double t);
+  // The "파일 관리" action of the title bar.
+  AppButton* fileButton() const { return fileButton_; }
 
  signals:
   void isSearchingChanged(bool searching);
 
  private:
   void setSearching(bool searching);
+  void updateFileButton();
 
   bool isSearching_ = false;
   QVariantAnimation* animation_ = nullptr;
@@ -59,4 +66,6 @@ class BlueToothSearchScreen : public Screen {
   QLabel* status_;
   QStackedWidget* buttons_;
   Scheduler::Handle searchTimer_ = 0;
+  AppButton* fileButton_ = nullptr;
+  QPointer<UserViewModel> userViewModel_;
 };

@@ -9,6 +9,7 @@
 #include "bluetooth/ble_controller.h"
 #include "measurement/measure_screen_state.h"
 #include "style.h"
+#include "view/tab_data_list.h"
 #include "view/tab_measure.h"
 #include "view/tab_settings.h"
 #include "view/widgets/app_button.h"
@@ -231,18 +232,4 @@ void ContentsFrameScreen::showExitDialog() {
     });
   });
   nav.showDialog(dialog);
-}
-
-DataListScreen::DataListScreen(Navigator& nav, QWidget* parent) : Screen(nav, parent) {
-  setObjectName(QStringLiteral("DataListScreen"));
-  QVBoxLayout* col = screenColumn(this);
-  auto* bar = new QWidget;
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(18, 0, 18, 0);
-  row->addWidget(makeLabel(QStringLiteral("저장된 데이터"), 20, 600));
-  col->addWidget(bar);
-  auto* text = new WordWrapLabel(QStringLiteral("저장된 데이터 목록은 준비 중입니다."));
-  text->setAlignment(Qt::AlignCenter);
-  col->addWidget(text, 1);
 }

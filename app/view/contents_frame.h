@@ -53,11 +53,3 @@ class ContentsFrameScreen : public Screen {
   QList<QToolButton*> buttons_;
   QPointer<QWidget> exitDialog_;
 };
-
-// The saved-data tab of a signed-in user; its list and upload screens are not
-// part of this version, so it says so.
-class DataListScreen : public Screen {
-  Q_OBJECT
- public:
-  explicit DataListScreen(Navigator& navigator, QWidget* parent = nullptr);
-};

@@ -11,6 +11,7 @@
 
 #include "style.h"
 #include "view/bluetooth_start.h"
+#include "view/sign_up_terms.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/icons.h"
 #include "view/widgets/page.h"
@@ -164,8 +165,7 @@ void SignInScreen::_skipLogin() {
 void SignInScreen::_openSignUp() {
   Navigator& nav = navigator();
   if (nav.isNoticeShowing() || nav.queuedNoticeCount() > 0) nav.closeAllNotices();
-  // The sign-up screens are not part of this version yet.
-  nav.showNotice(QStringLiteral("준비 중"), QStringLiteral("회원가입은 준비 중입니다."), 3);
+  nav.push<SignUpScreen>();
 }
 
 QCoro::Task<> SignInScreen::_login() {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,11 +11,14 @@
 #include "style.h"
 #include "view/setting_device_screens.h"
 #include "view/setting_general_screens.h"
+#include "view/sign_in.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/dialogs.h"
 #include "view/widgets/icons.h"
 #include "view/widgets/page.h"
 #include "view/widgets/text.h"
+#include "viewModel/tab_data_list_viewmodel.h"
+#include "viewModel/user_viewmodel.h"
 
 namespace {
 
@@ -80,6 +84,36 @@ void showVersionDialog(Navigator& nav) {
   nav.showDialog(dialog);
 }
 
+void showSignOutDialog(Navigator& nav) {
+  auto* text = new WordWrapLabel(QStringLiteral("로그아웃 하시겠습니까?"));
+  QFont f = text->font();
+  f.setPixelSize(16);
+  text->setFont(f);
+  AppButton* cancel = dialogButton(QStringLiteral("취소"), false);
+  AppButton* ok = dialogButton(QStringLiteral("확인"), true);
+  QWidget* dialog = generalDialog(QStringLiteral("로그아웃"), {text}, {cancel, ok}, 250);
+  QPointer<Navigator> guard = &nav;
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [guard, dialog]() {
+    if (guard) guard->closeDialog(dialog);
+  });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [guard, dialog]() {
+    if (!guard) return;
+    guard->closeDialog(dialog);
+    ControllerRegistry& registry = guard->registry();
+    // A running upload still needs the tokens: signing out now would cut it off.
+    if (auto* list = registry.find<DataListViewModel>(); list && list->uploadingId()) {
+      guard->closeAllNotices();
+      guard->showNotice(
+          QStringLiteral("로그아웃 불가"),
+          QStringLiteral("업로드가 진행 중입니다. 업로드가 끝난 후 다시 시도해 주세요."), 3);
+      return;
+    }
+    if (auto* user = registry.find<UserViewModel>()) user->signOut();
+    guard->replaceAll<SignInScreen>();
+  });
+  nav.showDialog(dialog);
+}
+
 SettingsScreen::SettingsScreen(Navigator& nav, QWidget* parent) : Screen(nav, parent) {
   setObjectName(QStringLiteral("SettingsScreen"));
   QVBoxLayout* col = screenColumn(this);
@@ -107,6 +141,10 @@ SettingsScreen::SettingsScreen(Navigator& nav, QWidget* parent) : Screen(nav, pa
   box->addWidget(settingCell(
       QStringLiteral("개인정보 처리방침"), [&nav]() { nav.push<TermsSettingScreen>(); }, true));
   box->addWidget(settingCell(QStringLiteral("버전 정보"), [&nav]() { showVersionDialog(nav); }));
+  if (UserViewModel* user = nav.registry().find<UserViewModel>(); user && user->isLoggedin()) {
+    box->addWidget(sectionTitle(QStringLiteral("계정")));
+    box->addWidget(settingCell(QStringLiteral("로그아웃"), [&nav]() { showSignOutDialog(nav); }));
+  }
   box->addStretch(1);
   col->addWidget(makeScrollPage(content, QColor(0xF7, 0xF7, 0xF9)), 1);
 }

@@ -17,3 +17,7 @@ QWidget* settingCell(const QString& title, std::function<void()> onTap, bool has
 
 // The "버전 정보" dialog.
 void showVersionDialog(Navigator& navigator);
+
+// The "로그아웃" confirmation: signs out and returns to a new sign-in screen, unless an upload
+// is running (then a notice says why not).
+void showSignOutDialog(Navigator& navigator);

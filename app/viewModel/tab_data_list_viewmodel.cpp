@@ -23,17 +23,32 @@ QCoro::Task<int> DataListViewModel::deleteData(qint64 id, std::optional<qint64> 
   co_return removed;
 }
 
-void DataListViewModel::setUploadingIndex(std::optional<int> index) {
-  if (uploadingIndex_ == index) return;
-  uploadingIndex_ = index;
+int DataListViewModel::indexOfId(qint64 id) const {
+  for (int i = 0; i < fileDataList_.size(); ++i) {
+    if (fileDataList_[i].id == id) return i;
+  }
+  return -1;
+}
+
+std::optional<int> DataListViewModel::uploadingIndex() const {
+  if (!uploadingId_) return std::nullopt;
+  const int i = indexOfId(*uploadingId_);
+  return i < 0 ? std::nullopt : std::optional<int>(i);
+}
+
+void DataListViewModel::setUploadingId(std::optional<qint64> id) {
+  if (uploadingId_ == id) return;
+  uploadingId_ = id;
   emit uploadingIndexChanged();
   emit changed();
 }
 
-void DataListViewModel::toggleUploadingIndex(int index) {
-  setUploadingIndex(uploadingIndex_ == index ? std::nullopt : std::optional<int>(index));
+bool DataListViewModel::beginUpload(qint64 id) {
+  if (uploadingId_) return false;
+  setUploadingId(id);
+  return true;
 }
 
 void DataListViewModel::uploadComplete() {
-  setUploadingIndex(std::nullopt);
+  setUploadingId(std::nullopt);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The signed-in user's catalogue rows as observable state for the saved-data screens, and the
-// one row whose upload is running.
+// one recording whose upload is running. The running upload is kept by record id, not by row
+// position: deleting or reloading rows during an upload must not move the marker to another
+// recording.
 
 #include <QList>
 #include <QObject>
@@ -23,7 +25,12 @@ class DataListViewModel : public QObject, public Controller {
   // Records in the list may be changed in memory (upload flag, reduced event list); the table
   // is not touched.
   QList<fileData>& fileDataListMutable() { return fileDataList_; }
-  std::optional<int> uploadingIndex() const { return uploadingIndex_; }
+  // Id of the record whose upload is running; none when no upload runs.
+  std::optional<qint64> uploadingId() const { return uploadingId_; }
+  // Position of that record in fileDataList; none when no upload runs or its row is gone.
+  std::optional<int> uploadingIndex() const;
+  // Index of the record with `id` in fileDataList, or -1.
+  int indexOfId(qint64 id) const;
 
   // The catalogue work is local and finishes before these return; they are tasks so callers
   // can treat them like every other asynchronous operation (await or start and forget).
@@ -34,7 +41,9 @@ class DataListViewModel : public QObject, public Controller {
   // Removes the row and its raw file, then reloads. Rows removed, or -1.
   QCoro::Task<int> deleteData(qint64 id, std::optional<qint64> userId);
 
-  void toggleUploadingIndex(int index);
+  // Marks the record's upload as running. False (nothing changes) when an upload is already
+  // running, whether of this record or of another one.
+  bool beginUpload(qint64 id);
   void uploadComplete();
 
  signals:
@@ -44,9 +53,9 @@ class DataListViewModel : public QObject, public Controller {
   void uploadingIndexChanged();
 
  private:
-  void setUploadingIndex(std::optional<int> index);
+  void setUploadingId(std::optional<qint64> id);
 
   DatabaseHelper dbHelper_;
   QList<fileData> fileDataList_;
-  std::optional<int> uploadingIndex_;
+  std::optional<qint64> uploadingId_;
 };

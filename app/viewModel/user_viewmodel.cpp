@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/diag.h"
+#include "service/saved_account.h"
 #include "service/token_service.h"
 
 UserViewModel::UserViewModel(QObject* parent) : QObject(parent) {}
@@ -31,6 +32,15 @@ void UserViewModel::setUserList(const QList<User>& list) {
 void UserViewModel::clearUser() {
   setUserList({});
   emit changed();
+}
+
+QCoro::Task<> UserViewModel::signOut() {
+  QPointer<UserViewModel> self = this;
+  // Nobody is signed in from this moment on, even while the key store is still working.
+  clearUser();
+  savedAccount::clear();
+  co_await tokenService::clearTokens();
+  if (self) emit changed();
 }
 
 QCoro::Task<QList<User>> UserViewModel::getUser(QString userid, QString password) {

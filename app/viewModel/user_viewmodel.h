@@ -48,6 +48,9 @@ class UserViewModel : public QObject, public Controller {
 
   // Sign-in skipped: nobody is signed in.
   void clearUser();
+  // Sign-out: both tokens leave the key store, the saved account leaves the settings and
+  // nobody is signed in.
+  QCoro::Task<> signOut();
 
  signals:
   void changed();

@@ -22,6 +22,7 @@
 #include "view/measure_charts.h"
 #include "view/my_app.h"
 #include "view/sign_in.h"
+#include "view/sign_up_terms.h"
 #include "view/tab_measure.h"
 
 using namespace std::chrono_literals;
@@ -172,9 +173,10 @@ TEST_F(AppFlow, SignInFormSignUpLinkAndScanStates) {
   QLabel* link = uitest::findLabel(home, QStringLiteral("회원가입 하기"));
   ASSERT_NE(link, nullptr);
   uitest::click(link);
-  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("준비 중"));
-  advance(3000ms);
-  EXPECT_FALSE(nav->isNoticeShowing());
+  ASSERT_NE(top<SignUpScreen>(), nullptr);
+  EXPECT_TRUE(nav->back());
+  uitest::settle();
+  ASSERT_EQ(top<MyHomePage>(), home);
 
   auto* signIn = home->signInScreen();
   uitest::click(uitest::findButton(signIn, QStringLiteral("로그인하기")));

@@ -27,14 +27,10 @@ QString record(const QString& dir, const QStringList& extra) {
   args += extra;
   const auto r = runSenvix(args, 120000);
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  // These runs test the raw file's PPG column: the counts file every run also leaves is set
-  // aside here and tested on its own below.
-  QString raw;
   for (const QString& line : r.out.split('\n')) {
-    if (line.startsWith("raw: ")) raw = line.mid(5);
-    if (line.startsWith("counts: ")) QFile::remove(line.mid(8));
+    if (line.startsWith("raw: ")) return line.mid(5);
   }
-  return raw;
+  return {};
 }
 
 void writeText(const QString& path, const QString& text) {

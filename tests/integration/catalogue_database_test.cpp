@@ -147,22 +147,41 @@ TEST_F(CatalogueTest, ValuesAreBoundNotSpliced) {
   EXPECT_EQ(rows.first().subjectId, QStringLiteral("O'Brien"));
 }
 
-TEST_F(CatalogueTest, DeleteRemovesRowAndRawFileOnly) {
-  const fileData in = record(5);
-  const QString hrFile = dir_.filePath(QStringLiteral("20241024_101500_hr.csv"));
-  QFile hr(hrFile);
-  ASSERT_TRUE(hr.open(QIODevice::WriteOnly));
-  hr.close();
+TEST_F(CatalogueTest, DeleteRemovesRowAndEveryFileOfTheRun) {
+  const fileData in = record(5, QStringLiteral("Senvix_raw_20241024_101500.csv"));
+  const QStringList sameRun = {"HR_20241024_101500.csv", "HRV_20241024_101500.csv",
+                               "Senvix_counts_20241024_101500.csv",
+                               "Senvix_raw_20241024_101500.json", "Senvix_20241024_101500.edf"};
+  // Another run (another stamp, or the same second with a suffix) and unrelated files stay.
+  const QStringList others = {"HR_20241024_101501.csv", "HR_20241024_101500_2.csv",
+                              "notes_20241024_101500.txt.bak", "20241024_101500.csv"};
+  for (const QString& name : sameRun + others) {
+    QFile f(dir_.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
   const qint64 id = db_.insert(in);
 
   EXPECT_EQ(db_.remove(id), 1);
   EXPECT_FALSE(QFile::exists(in.filePath));
-  EXPECT_TRUE(QFile::exists(hrFile)) << "the run's other files stay";
+  for (const QString& name : sameRun)
+    EXPECT_FALSE(QFile::exists(dir_.filePath(name))) << name.toStdString();
+  for (const QString& name : others)
+    EXPECT_TRUE(QFile::exists(dir_.filePath(name))) << name.toStdString();
   EXPECT_TRUE(logged(QStringLiteral("File deleted: ") + in.filePath));
   EXPECT_TRUE(db_.getDatas(5).isEmpty());
 }
 
-TEST_F(CatalogueTest, DeleteTakesTheCountsFileAlong) {
+TEST_F(CatalogueTest, ARawFileWithoutAStampRemovesOnlyItself) {
+  const fileData in = record(5, QStringLiteral("my recording.csv"));
+  QFile other(dir_.filePath(QStringLiteral("HR_my recording.csv")));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  EXPECT_EQ(db_.remove(db_.insert(in)), 1);
+  EXPECT_FALSE(QFile::exists(in.filePath));
+  EXPECT_TRUE(other.exists());
+}
+
+TEST_F(CatalogueTest, DeleteTakesTheCountsFileAndTheSidecarAlong) {
   const fileData in = record(5, QStringLiteral("Senvix_raw_20241024_101500_2.csv"));
   const QString counts = dir_.filePath(QStringLiteral("Senvix_counts_20241024_101500_2.csv"));
   const QString sidecar = dir_.filePath(QStringLiteral("Senvix_raw_20241024_101500_2.json"));
@@ -173,7 +192,7 @@ TEST_F(CatalogueTest, DeleteTakesTheCountsFileAlong) {
   EXPECT_EQ(db_.remove(db_.insert(in)), 1);
   EXPECT_FALSE(QFile::exists(in.filePath));
   EXPECT_FALSE(QFile::exists(counts));
-  EXPECT_TRUE(QFile::exists(sidecar)) << "the sidecar still describes the HR and HRV files";
+  EXPECT_FALSE(QFile::exists(sidecar)) << "the run is gone, its description too";
 }
 
 TEST_F(CatalogueTest, DeleteOfRowWhoseFileIsGoneStillRemovesRow) {
@@ -229,17 +248,22 @@ TEST_F(CatalogueTest, ViewModelLoadsAddsDeletesAndNotifies) {
   EXPECT_TRUE(logged(QStringLiteral("Insert failed: ")));
 }
 
-TEST(DataListUploadingIndex, TogglesAndClears) {
+TEST_F(CatalogueTest, TheRunningUploadIsKeptByRecordNotByRow) {
   DataListViewModel vm;
-  vm.toggleUploadingIndex(3);
-  EXPECT_EQ(vm.uploadingIndex(), 3);
-  vm.toggleUploadingIndex(3);
-  EXPECT_FALSE(vm.uploadingIndex().has_value());
-  vm.toggleUploadingIndex(3);
-  vm.toggleUploadingIndex(5);
-  EXPECT_EQ(vm.uploadingIndex(), 5);
+  const qint64 first = testsupport::wait(vm.addData(record(5, QStringLiteral("a.csv")), 5));
+  const qint64 second = testsupport::wait(vm.addData(record(5, QStringLiteral("b.csv")), 5));
+  EXPECT_TRUE(vm.beginUpload(second));
+  EXPECT_EQ(vm.uploadingIndex(), 1);
+  EXPECT_FALSE(vm.beginUpload(second)) << "the same recording again is refused";
+  EXPECT_FALSE(vm.beginUpload(first)) << "one upload at a time";
+  EXPECT_EQ(vm.uploadingId(), second);
+
+  testsupport::wait(vm.deleteData(first, 5));
+  EXPECT_EQ(vm.uploadingIndex(), 0) << "the marker follows the recording";
+  testsupport::wait(vm.deleteData(second, 5));
+  EXPECT_FALSE(vm.uploadingIndex().has_value()) << "its row is gone";
   vm.uploadComplete();
-  EXPECT_FALSE(vm.uploadingIndex().has_value());
+  EXPECT_FALSE(vm.uploadingId().has_value());
 }
 
 }  // namespace

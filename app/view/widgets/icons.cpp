@@ -68,6 +68,20 @@ void drawFunnel(QPainter& p, const QColor& c) {
   p.drawPath(path);
 }
 
+// An outlined cloud with room for a sign inside.
+void drawCloud(QPainter& p) {
+  QPainterPath cloud;
+  cloud.moveTo(6.5, 19.5);
+  cloud.cubicTo(3.5, 19.5, 1.5, 17.5, 1.5, 14.8);
+  cloud.cubicTo(1.5, 12.3, 3.4, 10.4, 5.8, 10.2);
+  cloud.cubicTo(6.7, 6.9, 9.2, 4.5, 12.5, 4.5);
+  cloud.cubicTo(16.1, 4.5, 18.9, 7.3, 19.2, 10.8);
+  cloud.cubicTo(21.1, 11.2, 22.5, 12.9, 22.5, 15);
+  cloud.cubicTo(22.5, 17.5, 20.5, 19.5, 18, 19.5);
+  cloud.closeSubpath();
+  p.drawPath(cloud);
+}
+
 void draw(QPainter& p, AppIcon icon, const QColor& c) {
   QPen pen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
@@ -185,6 +199,30 @@ void draw(QPainter& p, AppIcon icon, const QColor& c) {
       break;
     case AppIcon::batteryFull:
       drawBattery(p, c, 7, false);
+      break;
+    case AppIcon::cloudUpload:
+      drawCloud(p);
+      p.drawLine(QPointF(12, 18), QPointF(12, 11));
+      p.drawPolyline(QPolygonF{QPointF(9, 13.5), QPointF(12, 10.5), QPointF(15, 13.5)});
+      break;
+    case AppIcon::cloudDone:
+      drawCloud(p);
+      p.drawPolyline(QPolygonF{QPointF(8.8, 14), QPointF(11, 16.2), QPointF(15.4, 11.8)});
+      break;
+    case AppIcon::moreVert:
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
+      break;
+    case AppIcon::checkBox:
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+      p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF{QPointF(7, 12.2), QPointF(10.4, 15.6), QPointF(17, 9)});
+      break;
+    case AppIcon::checkBoxBlank:
+      p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
       break;
   }
 }

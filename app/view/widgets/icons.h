@@ -26,6 +26,11 @@ enum class AppIcon {
   battery5,
   battery6,
   batteryFull,
+  cloudUpload,
+  cloudDone,
+  moreVert,
+  checkBox,
+  checkBoxBlank,
 };
 
 QPixmap iconPixmap(AppIcon icon, int size, const QColor& color, qreal dpr = 2.0);
