@@ -586,6 +586,8 @@ void MeasureScreen::resizeEvent(QResizeEvent* event) {
 
 void MeasureScreen::applyLayout(bool wide) {
   wide_ = wide;
+  // A little less PPG height lets the signal card fit a 720 px high window.
+  ppgChart_->setFixedHeight(wide ? 210 : 250);
   if (wide) {
     wideRight_->insertWidget(0, infoHostWidget_);
     wideRight_->insertWidget(1, runCard_);

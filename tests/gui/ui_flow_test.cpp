@@ -164,7 +164,9 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   // The stop names the folder and the files; "폴더 열기" hands the folder to the system.
   ASSERT_EQ(nav->dialogCount(), 1);
   QWidget* files = nav->topDialog();
-  EXPECT_NE(uitest::findLabel(files, measure->state()->recordDirPath()), nullptr);
+  auto* folder = files->findChild<QLabel*>(QStringLiteral("runFolder"));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->text().remove(QChar(0x200B)), measure->state()->recordDirPath());
   EXPECT_NE(uitest::findLabel(files, measure->state()->rawFileName()), nullptr);
   EXPECT_NE(uitest::findLabel(files, measure->state()->hrvFileName()), nullptr);
   UrlCatcher opened;
