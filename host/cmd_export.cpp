@@ -8,6 +8,7 @@
 #include "command.h"
 #include "export/edf_export.h"
 #include "export/recording_reader.h"
+#include "recording_args.h"
 
 namespace {
 
@@ -32,36 +33,20 @@ int runExport(const QStringList& args, int argc, char** argv) {
     printExportHelp(stdout);
     return 0;
   }
-  QString raw, out;
-  bool anonymize = false;
   QString error;
   if (args.value(0) != QLatin1String("edf")) {
     error = args.isEmpty() ? QStringLiteral("which format? only 'edf' is known")
                            : QStringLiteral("unknown format '%1' (only 'edf')").arg(args[0]);
   }
-  for (int i = 1; i < args.size() && error.isEmpty(); ++i) {
-    const QString& a = args[i];
-    if (a == QLatin1String("--anonymize")) {
-      anonymize = true;
-    } else if (a == QLatin1String("--out")) {
-      if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-        error = QStringLiteral("--out needs a file");
-      } else {
-        out = args[++i];
-      }
-    } else if (a.startsWith(QLatin1String("--"))) {
-      error = QStringLiteral("unknown option '%1'").arg(a);
-    } else if (raw.isEmpty()) {
-      raw = a;
-    } else {
-      error = QStringLiteral("one recording at a time ('%1' is one too many)").arg(a);
-    }
-  }
-  if (error.isEmpty() && raw.isEmpty()) error = QStringLiteral("which recording? give RAW_CSV");
+  RecordingArgs a;
+  if (error.isEmpty()) error = parseRecordingArgs(args.mid(1), {QStringLiteral("--anonymize")}, &a);
   if (!error.isEmpty()) {
     std::fprintf(stderr, "senvix_ppg export: %s (see export --help)\n", qPrintable(error));
     return 2;
   }
+  const QString& raw = a.raw;
+  QString out = a.out;
+  const bool anonymize = !a.flags.isEmpty();
 
   QCoreApplication app(argc, argv);
   QStringList notes;

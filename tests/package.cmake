@@ -1,6 +1,8 @@
-# The Debian package, built once for the test run (a fixture) and checked installed.
+# The user's Debian package, built once for the test run (a fixture) and checked installed.
+# Only that component: dpkg-shlibdeps is most of the time.
 add_test(NAME package_deb_build
   COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+          -D CPACK_COMPONENTS_ALL=runtime
           -B ${PROJECT_BINARY_DIR}/tests/package-out
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(package_deb_build PROPERTIES

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#include "algorithm/decimal.h"
 #include "measurement/recording_files.h"
 
 namespace recording {
@@ -86,7 +85,7 @@ bool readRaw(const QString& path, Recording* r, QString* error) {
       return false;
     }
     const qsizetype index = i - 2;
-    if (decimal::formatFixed(static_cast<double>(index) * 0.02, 2) != f[0].toStdString()) {
+    if (std::abs(row.t - static_cast<double>(index) * 0.02) > 0.004) {
       *error =
           rowError(path, lineNo, QStringLiteral("time %1 breaks the 0.02 s row clock").arg(f[0]));
       return false;
@@ -248,6 +247,17 @@ std::optional<Recording> readRecording(const QString& rawPath, QString* error, Q
       !readCompanion(r, named.hrv, stamp.isEmpty() ? QString() : "HRV_" + stamp + ".csv",
                      QStringLiteral("HRV"), readHrv, &r, error, notes)) {
     return std::nullopt;
+  }
+  // A file changed since the run stopped is still read, but the reader is told.
+  if (r.sidecar) {
+    for (auto it = r.sidecar->sha256.cbegin(); it != r.sidecar->sha256.cend(); ++it) {
+      const QString path = QDir(r.folder).filePath(it.key());
+      if (QFileInfo::exists(path) && sha256OfFile(path) != it.value()) {
+        notes->append(QStringLiteral("%1 has changed since the run (its SHA-256 differs from the "
+                                     "sidecar's)")
+                          .arg(path));
+      }
+    }
   }
   return r;
 }

@@ -24,6 +24,7 @@
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
 #include "view/measure_participant_info.h"
+#include "view/recording_actions.h"
 #include "view/run_recording.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/dashboard_card.h"
@@ -152,6 +153,9 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   applyLayout(false);
 
   MeasureScreenState* s = state_.get();
+  exportEdfAfterEachRun(s, [this](const QString& reason) {
+    navigator().showNotice(QStringLiteral("EDF+ 저장 실패"), reason, 5);
+  });
   connect(s, &MeasureScreenState::refreshRequested, this, [this](const QString& chart) {
     if (chart == QLatin1String("chart")) {
       ppgChart_->setData(state_->ppgChartData());
