@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "bluetooth/ble_controller.h"
+#include "bluetooth/qt_ble_central.h"
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
 #include "command.h"
@@ -98,6 +99,10 @@ class Shooter {
     settle();
     return done();
   }
+  void resizeWindow(QSize size) {
+    window_.resize(size);
+    settle();
+  }
   int count() const { return count_; }
   int failures() const { return failures_; }
 
@@ -109,8 +114,16 @@ class Shooter {
   int failures_ = 0;
 };
 
+// The screen's page that is showing (a screen may keep another layout's page hidden).
+QScrollArea* visibleScrollArea(QWidget* screen) {
+  for (auto* area : screen->findChildren<QScrollArea*>()) {
+    if (area->isVisible()) return area;
+  }
+  return nullptr;
+}
+
 void scrollTo(QWidget* screen, double fraction) {
-  if (auto* area = screen->findChild<QScrollArea*>()) {
+  if (auto* area = visibleScrollArea(screen)) {
     QScrollBar* bar = area->verticalScrollBar();
     bar->setValue(static_cast<int>(bar->maximum() * fraction));
   }
@@ -118,7 +131,8 @@ void scrollTo(QWidget* screen, double fraction) {
 
 // Puts the top of `target` at the top of the screen's scrolling page.
 void scrollToWidget(QWidget* screen, QWidget* target) {
-  if (auto* area = screen->findChild<QScrollArea*>()) {
+  auto* area = visibleScrollArea(screen);
+  if (area && target && area->widget()->isAncestorOf(target)) {
     const QPoint at = target->mapTo(area->widget(), QPoint(0, 0));
     area->verticalScrollBar()->setValue(at.y() - 8);
   }
@@ -321,7 +335,38 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   nav.closeAllNotices();
   measure->onStartStopPressed();
   shot.advance(3000ms);
+  shot.shoot(QStringLiteral("measure_after_stop_files_dialog"));
+  nav.closeAllDialogs();
   shot.shoot(QStringLiteral("measure_stopped"));
+
+  // A folder that cannot be made: the notice and the run card's line.
+  measure->state()->setRecordFolderOverride(recordDir + QStringLiteral("/blocked/Senvix Files"));
+  {
+    QDir().mkpath(recordDir);
+    QFile blocker(recordDir + QStringLiteral("/blocked"));
+    if (blocker.open(QIODevice::WriteOnly)) blocker.close();
+  }
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  scrollToWidget(measure, measure->findChild<QWidget*>(QStringLiteral("runCard")));
+  shot.shoot(QStringLiteral("measure_recording_error"));
+  nav.closeAllNotices();
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  nav.closeAllDialogs();
+  measure->state()->setRecordFolderOverride(recordDir);
+  scrollTo(measure, 0.0);
+
+  // The desktop layout while running.
+  shot.resizeWindow(QSize(1280, 720));
+  measure->onStartStopPressed();
+  shot.advance(20000ms);
+  shot.shoot(QStringLiteral("measure_wide_running"));
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  shot.shoot(QStringLiteral("measure_wide_after_stop_files_dialog"));
+  nav.closeAllDialogs();
+  shot.resizeWindow(QSize(400, 800));
 
   // A run with the sensor silent: the heart-rate area asks to wear the sensor.
   sensor.stopStreaming();
@@ -335,6 +380,7 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   shot.shoot(QStringLiteral("measure_running_hr_wear_sensor"));
   measure->onStartStopPressed();
   shot.advance(3000ms);
+  nav.closeAllDialogs();
 
   // The event area for each event type.
   auto* exp = ControllerRegistry::instance().find<ExpInfoViewModel>();
@@ -620,6 +666,17 @@ int runScreenshots(const QStringList& args, int argc, char** argv) {
                    "screenshots: no senvix_research_server beside the program; "
                    "signed-in states skipped\n");
     }
+    // Without a Bluetooth adapter (the radio of this machine): the result screen says so.
+    nav.replaceAll<MyHomePage>();
+    shot.settle();
+    QtBleCentral radio(scheduler);
+    setDefaultSensorCentral(&radio);
+    nav.push<BluetoothSearchResultScreen>();
+    shot.advance(1000ms);
+    shot.shoot(QStringLiteral("bluetooth_result_no_adapter"));
+    nav.replaceAll<MyHomePage>();
+    shot.settle();
+    setDefaultSensorCentral(&sensor);
     count = shot.count();
     failures = shot.failures();
   }

@@ -20,7 +20,7 @@
 #include "view/widgets/text.h"
 
 namespace {
-enum AreaPage { kConnected = 0, kList = 1, kWaiting = 2 };
+enum AreaPage { kConnected = 0, kList = 1, kWaiting = 2, kNoAdapter = 3 };
 
 QWidget* centred(QWidget* w) {
   auto* host = new QWidget;
@@ -55,6 +55,21 @@ BluetoothSearchResultScreen::BluetoothSearchResultScreen(Navigator& nav, QWidget
   list_->addStretch(1);
   area_->addWidget(makeScrollPage(listHost_));
   area_->addWidget(centred(new Spinner(40)));
+  auto* noAdapter = new QWidget;
+  auto* noAdapterBox = new QVBoxLayout(noAdapter);
+  noAdapterBox->addStretch(1);
+  QLabel* noAdapterTitle =
+      makeLabel(QStringLiteral("블루투스 어댑터를 찾을 수 없습니다."), 17, 700);
+  noAdapterTitle->setAlignment(Qt::AlignCenter);
+  noAdapterTitle->setWordWrap(true);
+  noAdapterBox->addWidget(noAdapterTitle);
+  scanError_ = makeLabel(QString(), 13, 400, QColor(0x77, 0x77, 0x77));
+  scanError_->setObjectName(QStringLiteral("scanError"));
+  scanError_->setAlignment(Qt::AlignCenter);
+  scanError_->setWordWrap(true);
+  noAdapterBox->addWidget(scanError_);
+  noAdapterBox->addStretch(2);
+  area_->addWidget(noAdapter);
   box->addWidget(area_, 1);
 
   refresh_ = new AppButton(QString(), ButtonKind::outlined);
@@ -69,6 +84,7 @@ BluetoothSearchResultScreen::BluetoothSearchResultScreen(Navigator& nav, QWidget
   connect(ble_, &BleController::deviceListChanged, this, &BluetoothSearchResultScreen::rebuild);
   connect(ble_, &BleController::connectionStatusChanged, this,
           &BluetoothSearchResultScreen::rebuild);
+  connect(ble_, &BleController::scanErrorChanged, this, &BluetoothSearchResultScreen::rebuild);
 
   _requestPermissions();
   _startScan();
@@ -174,6 +190,10 @@ void BluetoothSearchResultScreen::rebuild() {
     area_->setCurrentIndex(kConnected);
   } else if (!devices.isEmpty()) {
     area_->setCurrentIndex(kList);
+  } else if (!ble_->scanError().isEmpty()) {
+    // Nothing will be found: say why instead of waiting forever.
+    scanError_->setText(ble_->scanError());
+    area_->setCurrentIndex(kNoAdapter);
   } else {
     area_->setCurrentIndex(kWaiting);
   }

@@ -32,6 +32,9 @@ class BluetoothSearchResultScreen : public Screen {
   BleController* bleController() const { return ble_; }
   QLabel* heading() const { return heading_; }
   AppButton* refreshButton() const { return refresh_; }
+  // "블루투스 어댑터를 찾을 수 없습니다." and the platform's reason, shown instead of the
+  // waiting indicator when the scan could not run.
+  QLabel* scanErrorText() const { return scanError_; }
   // The list entry for a device id (tests).
   QWidget* itemFor(const QString& deviceId) const;
 
@@ -50,4 +53,5 @@ class BluetoothSearchResultScreen : public Screen {
   QWidget* listHost_;
   QVBoxLayout* list_;
   AppButton* refresh_;
+  QLabel* scanError_;
 };

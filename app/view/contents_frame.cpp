@@ -50,6 +50,29 @@ ContentsFrameScreen::ContentsFrameScreen(Navigator& nav, QWidget* parent) : Scre
   selectedTabIndex_ = isSignedIn() ? 1 : 0;
 
   column_ = screenColumn(this);
+  auto* strip = new QWidget;
+  strip->setObjectName(QStringLiteral("sensorStrip"));
+  strip->setAttribute(Qt::WA_StyledBackground);
+  strip->setStyleSheet(
+      QStringLiteral("QWidget#sensorStrip { background: white; "
+                     "border-bottom: 1px solid #E3E3E3; }"));
+  auto* stripRow = new QHBoxLayout(strip);
+  stripRow->setContentsMargins(12, 4, 12, 4);
+  stripRow->setSpacing(6);
+  sensorDot_ = new QLabel;
+  sensorDot_->setFixedSize(9, 9);
+  sensorLine_ = makeLabel(QString(), 12, 500, QColor(0x44, 0x44, 0x44));
+  sensorLine_->setObjectName(QStringLiteral("sensorLine"));
+  stripRow->addWidget(sensorDot_);
+  stripRow->addWidget(sensorLine_, 1);
+  column_->addWidget(strip);
+  if (bleController_) {
+    connect(bleController_, &BleController::connectionStatusChanged, this,
+            &ContentsFrameScreen::refreshSensorLine);
+    connect(bleController_, &BleController::selectedDeviceChanged, this,
+            &ContentsFrameScreen::refreshSensorLine);
+  }
+  refreshSensorLine();
   if (userViewModel_) {
     connect(userViewModel_, &UserViewModel::userListChanged, this, [this]() {
       // Same tab, other set: keep "측정"/"설정" where it was.
@@ -129,7 +152,7 @@ void ContentsFrameScreen::build() {
         current_ = new MeasureScreen(navigator());
         break;
     }
-    column_->insertWidget(0, current_, 1);
+    column_->insertWidget(1, current_, 1);  // below the sensor line
   }
 
   if (bar_) {
@@ -172,6 +195,22 @@ void ContentsFrameScreen::build() {
     buttons_ << b;
   }
   column_->addWidget(bar_);
+}
+
+void ContentsFrameScreen::refreshSensorLine() {
+  const bool connected =
+      bleController_ && bleController_->connectionStatus() == BleConnectStatus::connected;
+  QString name;
+  if (bleController_ && bleController_->selectedDevice()) {
+    name = bleController_->selectedDevice()->nameText();
+  }
+  if (name.isEmpty()) name = QStringLiteral("장비 없음");
+  sensorLine_->setText(name + QStringLiteral(" · ") +
+                       (connected ? QStringLiteral("연결됨") : QStringLiteral("연결 안 됨")));
+  sensorLine_->setProperty("connected", connected);
+  sensorDot_->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 4px;")
+          .arg(connected ? QStringLiteral("#43A047") : QStringLiteral("#BDBDBD")));
 }
 
 MeasureScreenState* ContentsFrameScreen::runState() const {

@@ -8,6 +8,7 @@
 #include "view/navigator.h"
 
 class QHBoxLayout;
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class BleController;
@@ -37,6 +38,8 @@ class ContentsFrameScreen : public Screen {
 
   // "앱 종료"; during a run it asks to stop the run first and quits once the stop completed.
   void showExitDialog();
+  // The sensor line at the top: name of the chosen sensor and whether it is connected.
+  QLabel* sensorLine() const { return sensorLine_; }
 
  private:
   enum class Tab { savedData, measure, settings };
@@ -52,4 +55,7 @@ class ContentsFrameScreen : public Screen {
   QHBoxLayout* barRow_ = nullptr;
   QList<QToolButton*> buttons_;
   QPointer<QWidget> exitDialog_;
+  QLabel* sensorDot_ = nullptr;
+  QLabel* sensorLine_ = nullptr;
+  void refreshSensorLine();
 };

@@ -94,7 +94,11 @@ QWidget* runFilesDialog(Navigator& nav, const MeasureScreenState& state,
   f.setPixelSize(16);
   intro->setFont(f);
   intro->setAlignment(Qt::AlignLeft);
-  QLabel* path = makeLabel(folder, 13, 600, QColor(0x24, 0x30, 0x6B));
+  // A break opportunity after every separator: a long path wraps instead of being cut off.
+  QString wrappable = folder;
+  wrappable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  wrappable.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+  QLabel* path = makeLabel(wrappable, 13, 600, QColor(0x24, 0x30, 0x6B));
   path->setObjectName(QStringLiteral("runFolder"));
   path->setWordWrap(true);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -108,7 +112,6 @@ QWidget* runFilesDialog(Navigator& nav, const MeasureScreenState& state,
   for (AppButton* b : extraActions) actions << b;
   actions << ok;
   QWidget* dialog = generalDialog(QStringLiteral("측정 완료"), {intro, path, files}, actions, 380);
-  dialog->setObjectName(QStringLiteral("runFilesDialog"));
   QObject::connect(open, &QPushButton::clicked, dialog,
                    [folder]() { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
   QObject::connect(ok, &QPushButton::clicked, dialog,

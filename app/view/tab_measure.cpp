@@ -12,15 +12,20 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+#include "algorithm/decimal.h"
 #include "measurement/measure_screen_state.h"
 #include "style.h"
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
 #include "view/measure_participant_info.h"
 #include "view/recording_actions.h"
+#include "view/run_recording.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/dashboard_card.h"
 #include "view/widgets/icons.h"
@@ -119,19 +124,33 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   user_ = nav.registry().find<UserViewModel>();
   QVBoxLayout* col = screenColumn(this);
 
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
-  box->setContentsMargins(10, 10, 10, 16);
-  box->setSpacing(6);
-  auto* infoHostWidget = new QWidget;
-  infoHost_ = new QVBoxLayout(infoHostWidget);
+  infoHostWidget_ = new QWidget;
+  infoHost_ = new QVBoxLayout(infoHostWidget_);
   infoHost_->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(infoHostWidget);
-  box->addWidget(buildSignalCard());
-  box->addWidget(buildMotionCard());
-  box->addWidget(buildRunCard());
-  box->addStretch(1);
-  col->addWidget(makeScrollPage(page, AppColors::pageBackground), 1);
+  signalCard_ = buildSignalCard();
+  motionCard_ = buildMotionCard();
+  runCard_ = buildRunCard();
+  // One scrolling column (the phone layout) and, from kWideFromWidth, two columns.
+  auto* narrow = new QWidget;
+  narrowBox_ = new QVBoxLayout(narrow);
+  narrowBox_->setContentsMargins(10, 10, 10, 16);
+  narrowBox_->setSpacing(6);
+  narrowBox_->addStretch(1);
+  auto* widePage = new QWidget;
+  wideRow_ = new QHBoxLayout(widePage);
+  wideRow_->setContentsMargins(10, 10, 10, 10);
+  wideRow_->setSpacing(8);
+  auto* right = new QWidget;
+  wideRight_ = new QVBoxLayout(right);
+  wideRight_->setContentsMargins(0, 0, 0, 0);
+  wideRight_->setSpacing(6);
+  wideRight_->addStretch(1);
+  wideRow_->addWidget(right, 2);
+  pages_ = new QStackedWidget;
+  pages_->addWidget(makeScrollPage(narrow, AppColors::pageBackground));
+  pages_->addWidget(makeScrollPage(widePage, AppColors::pageBackground));
+  col->addWidget(pages_, 1);
+  applyLayout(false);
 
   MeasureScreenState* s = state_.get();
   exportEdfAfterEachRun(s, [this](const QString& reason) {
@@ -162,6 +181,13 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   connect(s, &MeasureScreenState::isRunActiveChanged, this, &MeasureScreen::refreshInfoRow);
   connect(s, &MeasureScreenState::isSequenceRunningChanged, this,
           &MeasureScreen::refreshRunControl);
+  connect(s, &MeasureScreenState::isControlEnabledChanged, this, &MeasureScreen::refreshRunControl);
+  connect(s, &MeasureScreenState::runStopped, this, &MeasureScreen::showRunFiles);
+  for (auto signal :
+       {&MeasureScreenState::heartRateChanged, &MeasureScreenState::isHrReadyChanged,
+        &MeasureScreenState::isRunActiveChanged, &MeasureScreenState::latestHrvChanged}) {
+    connect(s, signal, this, &MeasureScreen::refreshLiveNumbers);
+  }
   connect(s, &MeasureScreenState::imuChartTitleChanged, this,
           [this]() { imuTitle_->setText(state_->imuChartTitle()); });
   connect(s, &MeasureScreenState::imuSelectionChanged, this, &MeasureScreen::refreshImuButtons);
@@ -196,6 +222,7 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   refreshBattery();
   refreshRunControl();
   refreshImuButtons();
+  refreshLiveNumbers();
   generateEventByType(expInfo_ ? expInfo_->eventType() : 0);
 }
 
@@ -290,7 +317,13 @@ QWidget* MeasureScreen::buildSignalCard() {
   ppgChart_->setObjectName(QStringLiteral("ppgChart"));
   v->addWidget(ppgChart_);
   v->addWidget(divider());
-  v->addWidget(makeLabel(QStringLiteral("Heart rate (BPM)"), 16, 700));
+  auto* hrTitle = new QHBoxLayout;
+  hrTitle->addWidget(makeLabel(QStringLiteral("Heart rate (BPM)"), 16, 700));
+  hrTitle->addStretch(1);
+  hrNumber_ = makeLabel(QStringLiteral("—"), 30, 700, AppColors::primary);
+  hrNumber_->setObjectName(QStringLiteral("heartRateNumber"));
+  hrTitle->addWidget(hrNumber_);
+  v->addLayout(hrTitle);
 
   auto* hrArea = new QWidget;
   hrArea->setFixedHeight(250);
@@ -306,6 +339,10 @@ QWidget* MeasureScreen::buildSignalCard() {
   stack->addWidget(hrChart_, 0, 0);
   stack->addWidget(hrNotice_, 0, 0);
   v->addWidget(hrArea);
+  hrvNumbers_ = makeLabel(QString(), 13, 500, QColor(0x44, 0x44, 0x44));
+  hrvNumbers_->setObjectName(QStringLiteral("hrvNumbers"));
+  hrvNumbers_->setAlignment(Qt::AlignCenter);
+  v->addWidget(hrvNumbers_);
 
   auto* card = new DashboardCard(content);
   card->setObjectName(QStringLiteral("signalCard"));
@@ -359,12 +396,15 @@ QWidget* MeasureScreen::buildRunCard() {
   startStop_->setCursor(Qt::PointingHandCursor);
   startStop_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 3px solid white; "
                                            "border-radius: 52px; }"
-                                           "QPushButton:pressed { background: %2; }")
+                                           "QPushButton:pressed { background: %2; }"
+                                           "QPushButton:disabled { background: #9AA0BC; }")
                                 .arg(AppStyle::cssColor(AppColors::primary),
                                      AppStyle::cssColor(AppColors::primaryPressed)));
   setElevation(startStop_, 8);
   connect(startStop_, &QPushButton::clicked, this, &MeasureScreen::onStartStopPressed);
   v->addWidget(startStop_, 0, Qt::AlignHCenter);
+  recording_ = new RecordingStatusLine(state_.get(), navigator());
+  v->addWidget(recording_);
 
   v->addWidget(divider());
   v->addWidget(makeLabel(QStringLiteral("이벤트 기록"), 16, 700));
@@ -499,6 +539,12 @@ void MeasureScreen::refreshHrArea() {
 
 void MeasureScreen::refreshBattery() {
   if (!state_) return;
+  // No level yet: a dash, not an empty battery that looks like a dead sensor.
+  batteryIcon_->setVisible(state_->hasBatteryLevel());
+  if (!state_->hasBatteryLevel()) {
+    batteryText_->setText(QStringLiteral("—"));
+    return;
+  }
   const int b = state_->batteryPercent();
   batteryIcon_->setPixmap(iconPixmap(batteryIconFor(b), 22, QColor(0x33, 0x33, 0x33)));
   batteryIcon_->setProperty("batteryIcon", static_cast<int>(batteryIconFor(b)));
@@ -511,6 +557,55 @@ void MeasureScreen::refreshRunControl() {
   startStop_->setIcon(appIcon(running ? AppIcon::stop : AppIcon::play, Qt::white, 75));
   startStop_->setToolTip(running ? QStringLiteral("측정 종료") : QStringLiteral("측정 시작"));
   startStop_->setProperty("running", running);
+  startStop_->setEnabled(state_->isControlEnabled());
+}
+
+void MeasureScreen::refreshLiveNumbers() {
+  if (!state_) return;
+  const double hr = state_->heartRate();
+  const bool showHr = state_->isRunActive() && state_->isHrReady() && hr > 0;
+  hrNumber_->setText(showHr ? QString::fromStdString(decimal::formatFixed(hr, 0))
+                            : QStringLiteral("—"));
+  // RMSSD, SDNN and LF/HF of the newest HRV result, in the HRV file's column order.
+  const QList<double> hrv = state_->latestHrvList();
+  auto value = [&hrv](int index, int decimals) {
+    const double v = hrv.value(index, std::nan(""));
+    return std::isfinite(v) ? QString::fromStdString(decimal::formatFixed(v, decimals))
+                            : QStringLiteral("—");
+  };
+  hrvNumbers_->setText(QStringLiteral("RMSSD %1 ms   SDNN %2 ms   LF/HF %3")
+                           .arg(value(2, 1), value(1, 1), value(9, 2)));
+}
+
+void MeasureScreen::showRunFiles() {
+  if (!state_) return;
+  if (QWidget* dialog = runFilesDialog(navigator(), *state_)) navigator().showDialog(dialog);
+}
+
+void MeasureScreen::resizeEvent(QResizeEvent* event) {
+  Screen::resizeEvent(event);
+  const bool wide = width() >= kWideFromWidth;
+  if (wide != wide_) applyLayout(wide);
+}
+
+void MeasureScreen::applyLayout(bool wide) {
+  wide_ = wide;
+  // A little less PPG height lets the signal card fit a 720 px high window.
+  ppgChart_->setFixedHeight(wide ? 210 : 250);
+  if (wide) {
+    wideRight_->insertWidget(0, infoHostWidget_);
+    wideRight_->insertWidget(1, runCard_);
+    wideRow_->insertWidget(0, signalCard_, 3);
+    wideRow_->insertWidget(1, motionCard_, 3);
+    wideRow_->setAlignment(signalCard_, Qt::AlignTop);
+    wideRow_->setAlignment(motionCard_, Qt::AlignTop);
+  } else {
+    int i = 0;
+    for (QWidget* w : {infoHostWidget_, signalCard_, motionCard_, runCard_}) {
+      narrowBox_->insertWidget(i++, w);
+    }
+  }
+  pages_->setCurrentIndex(wide ? 1 : 0);
 }
 
 void MeasureScreen::refreshImuButtons() {

@@ -9,6 +9,7 @@
 
 #include "view/navigator.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -19,6 +20,8 @@ class HrChart;
 class MeasureScreenState;
 class MotionChart;
 class PpgChart;
+class QStackedWidget;
+class RecordingStatusLine;
 class UserViewModel;
 
 class MeasureScreen : public Screen {
@@ -41,6 +44,12 @@ class MeasureScreen : public Screen {
   QLabel* hrNoticeText() const { return hrNoticeText_; }
   QWidget* eventArea() const { return eventArea_; }
   QPushButton* imuButton(int index) const;
+  QLabel* heartRateNumber() const { return hrNumber_; }
+  QLabel* hrvNumbers() const { return hrvNumbers_; }
+  RecordingStatusLine* recordingStatus() const { return recording_; }
+  // From 900 px wide: charts on the left, the run and event cards on the right.
+  bool isWideLayout() const { return wide_; }
+  static constexpr int kWideFromWidth = 900;
 
   // The start/stop control's press.
   void onStartStopPressed();
@@ -50,6 +59,7 @@ class MeasureScreen : public Screen {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -67,6 +77,9 @@ class MeasureScreen : public Screen {
   void refreshBattery();
   void refreshRunControl();
   void refreshImuButtons();
+  void refreshLiveNumbers();
+  void showRunFiles();
+  void applyLayout(bool wide);
 
   std::unique_ptr<MeasureScreenState> state_;
   QPointer<ExpInfoViewModel> expInfo_;
@@ -92,4 +105,17 @@ class MeasureScreen : public Screen {
   QPushButton* startStop_ = nullptr;
   QWidget* eventArea_ = nullptr;
   QVBoxLayout* eventBox_ = nullptr;
+  QLabel* hrNumber_ = nullptr;
+  QLabel* hrvNumbers_ = nullptr;
+  RecordingStatusLine* recording_ = nullptr;
+  // The cards, placed by applyLayout into the single column or the two columns.
+  QWidget* infoHostWidget_ = nullptr;
+  QWidget* signalCard_ = nullptr;
+  QWidget* motionCard_ = nullptr;
+  QWidget* runCard_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QVBoxLayout* narrowBox_ = nullptr;
+  QHBoxLayout* wideRow_ = nullptr;
+  QVBoxLayout* wideRight_ = nullptr;
+  bool wide_ = false;
 };

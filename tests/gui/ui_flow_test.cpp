@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,9 @@
 #include <QToolButton>
 
 #include "bluetooth/ble_controller.h"
+#include "bluetooth/ble_uuids.h"
+#include "bluetooth/frame_encoder.h"
+#include "bluetooth/qt_ble_central.h"
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
 #include "core/virtual_scheduler.h"
@@ -21,6 +25,7 @@
 #include "view/contents_frame.h"
 #include "view/measure_charts.h"
 #include "view/my_app.h"
+#include "view/run_recording.h"
 #include "view/sign_in.h"
 #include "view/sign_up_terms.h"
 #include "view/tab_measure.h"
@@ -28,6 +33,16 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Stands in for the system's file manager.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+
+ public:
+  QList<QUrl> urls;
+};
 
 class AppFlow : public ::testing::Test {
  protected:
@@ -147,6 +162,22 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   for (const auto& p : imu) EXPECT_EQ(p.x_value, 0.0);
   EXPECT_EQ(measure->elapsedLabel()->text(), QStringLiteral("00:00:00"));
 
+  // The stop names the folder and the files; "폴더 열기" hands the folder to the system.
+  ASSERT_EQ(nav->dialogCount(), 1);
+  QWidget* files = nav->topDialog();
+  auto* folder = files->findChild<QLabel*>(QStringLiteral("runFolder"));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->text().remove(QChar(0x200B)), measure->state()->recordDirPath());
+  EXPECT_NE(uitest::findLabel(files, measure->state()->rawFileName()), nullptr);
+  EXPECT_NE(uitest::findLabel(files, measure->state()->hrvFileName()), nullptr);
+  UrlCatcher opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+  uitest::click(uitest::findButton(files, QStringLiteral("폴더 열기")));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(measure->state()->recordDirPath())});
+  uitest::click(uitest::findButton(files, QStringLiteral("확인")));
+  EXPECT_EQ(nav->dialogCount(), 0);
+
   // After the stop the tabs work again; back on the frame asks to close the application.
   advance(3000ms);
   uitest::click(frame->tabButton(1));
@@ -213,3 +244,148 @@ TEST_F(AppFlow, SignInFormSignUpLinkAndScanStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stop and, within the stop's 150 ms, a tab: the tab is refused until the stop has sent its
+// last commands; then tabs work and the battery level known before survives the rebuild.
+TEST_F(AppFlow, AStopRunsToItsEndBeforeTheTabsMoveAndTheBatteryStaysKnown) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->sensorLine()->text().indexOf(QStringLiteral("Senvix-PPG-SIM")), -1);
+  EXPECT_TRUE(frame->sensorLine()->text().endsWith(QStringLiteral("연결됨")));
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  auto* ble = ControllerRegistry::instance().find<BleController>();
+  ble->_handleIncomingData(QLatin1String(kDataCharacteristicUuid), encodeBatteryFrame(83, 1));
+  EXPECT_EQ(measure->batteryLabel()->text(), QStringLiteral("85%"));
+
+  QStringList sent;
+  QObject::connect(measure->state(), &MeasureScreenState::sensorCommand,
+                   [&sent](const QString& text) { sent << text; });
+  uitest::click(measure->startStopButton());
+  advance(200ms);
+  // The second click of a double click: the control is off for the run's first second.
+  EXPECT_FALSE(measure->startStopButton()->isEnabled());
+  uitest::click(measure->startStopButton());
+  advance(1000ms);
+  EXPECT_TRUE(measure->state()->isRunActive());
+  EXPECT_TRUE(measure->startStopButton()->isEnabled());
+  EXPECT_EQ(measure->heartRateNumber()->text(), QStringLiteral("—"));
+  sent.clear();
+  uitest::click(measure->startStopButton());
+  scheduler.advance(20ms);
+  uitest::click(frame->tabButton(1));
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("측정 진행중"));
+  EXPECT_EQ(frame->currentTabScreen(), measure);
+  advance(300ms);
+  EXPECT_EQ(sent, (QStringList{"\nSET BPM 0\n", "\nset ppg_enable 0\n", "\nSET BPM 0\n"}));
+  nav->closeAllDialogs();
+  uitest::click(frame->tabButton(1));
+  ASSERT_EQ(frame->currentTabScreen()->objectName(), QStringLiteral("SettingsScreen"));
+  uitest::click(frame->tabButton(0));
+  auto* again = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, measure);
+  EXPECT_TRUE(again->batteryLabel()->text().endsWith(QLatin1Char('%')));
+}
+
+// Closing the window during a run asks first, then stops the run, and only then quits.
+TEST_F(AppFlow, ClosingTheWindowDuringARunStopsItFirst) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  uitest::click(measure->startStopButton());
+  advance(4000ms);
+  ASSERT_TRUE(measure->state()->isRunActive());
+  EXPECT_TRUE(measure->recordingStatus()->isVisible());
+  EXPECT_EQ(measure->recordingStatus()->text()->text(), QStringLiteral("기록 중"));
+  EXPECT_TRUE(
+      measure->recordingStatus()->detail()->text().startsWith(measure->state()->rawFileName()));
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(nav->dialogCount(), 1);
+  EXPECT_NE(
+      uitest::findLabel(nav->topDialog(), QStringLiteral("측정이 진행 중입니다. 측정을 멈추고 앱을 "
+                                                         "종료하시겠습니까?")),
+      nullptr);
+  uitest::click(uitest::findButton(nav->topDialog(), QStringLiteral("확인")));
+  EXPECT_EQ(closeRequests, 0);  // not before the stop has completed
+  EXPECT_TRUE(measure->state()->isSequenceRunning());
+  scheduler.advance(200ms);
+  EXPECT_EQ(closeRequests, 1);
+  EXPECT_FALSE(measure->state()->isRunActive());
+  const QString raw = measure->state()->rawFilePath();
+  QFile file(raw);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  // Two first lines, every row, and the final line feed.
+  EXPECT_EQ(lines.size(), 2 + measure->state()->rawRowCount() + 1);
+  EXPECT_GT(measure->state()->rawRowCount(), 0);
+}
+
+TEST_F(AppFlow, AnUnwritableFolderShowsTheRecordingErrorNotice) {
+  // "Documents" is a file: the recording folder cannot be made.
+  QFile blocker(recordDir->path() + QStringLiteral("/Documents"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  uitest::click(measure->startStopButton());
+  scheduler.advance(200ms);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(nav->currentNoticeTitle(), QStringLiteral("기록 오류"));
+  EXPECT_EQ(nav->currentNoticeText(), measure->state()->recordingError());
+  EXPECT_EQ(measure->recordingStatus()->text()->text(),
+            QStringLiteral("데이터가 기록되지 않고 있습니다"));
+  advance(1500ms);
+  uitest::click(measure->startStopButton());
+  advance(300ms);
+  EXPECT_EQ(nav->dialogCount(), 0);  // no files, no files dialog
+}
+
+TEST_F(AppFlow, WithoutAnAdapterTheResultScreenSaysSo) {
+  QtBleCentral radio(scheduler);
+  setDefaultSensorCentral(&radio);
+  auto* home = top<MyHomePage>();
+  ASSERT_NE(home, nullptr);
+  uitest::click(uitest::findButton(home, QStringLiteral("건너뛰기")));
+  uitest::click(uitest::findButton(top<BlueToothSearchScreen>(), QStringLiteral("장비 찾기")));
+  advance(3000ms);
+  auto* result = top<BluetoothSearchResultScreen>();
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(uitest::findLabel(result, QStringLiteral("블루투스 어댑터를 찾을 수 없습니다.")),
+            nullptr);
+  EXPECT_TRUE(uitest::isShown(result->scanErrorText()));
+  EXPECT_FALSE(result->scanErrorText()->text().isEmpty());
+  nav->replaceAll<MyHomePage>();
+  uitest::settle();
+  setDefaultSensorCentral(sensor);
+}
+
+TEST_F(AppFlow, FromNineHundredPixelsTheChartsAndTheRunCardShowSideBySide) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  EXPECT_FALSE(measure->isWideLayout());
+  window->resize(1280, 720);
+  uitest::settle();
+  EXPECT_TRUE(measure->isWideLayout());
+  // Everything within the window, no scrolling needed.
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{measure->ppgChart(), measure->motionChart(),
+                                       measure->startStopButton(), measure->eventArea()}) {
+    const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(window->rect().contains(r)) << w->objectName().toStdString();
+  }
+  window->resize(899, 800);
+  uitest::settle();
+  EXPECT_FALSE(measure->isWideLayout());
+}
+
+}  // namespace
+
+#include "ui_flow_test.moc"
