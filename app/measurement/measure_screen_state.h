@@ -198,6 +198,8 @@ class MeasureScreenState : public QObject {
   QString hrvFilePath() const { return hrvFile_.wasOpened() ? hrvFile_.path() : QString(); }
   const QString& recordDirPath() const { return recordDirPath_; }
   QString filePrefix() const { return QStringLiteral("Senvix"); }
+  // The suffix all files of the current run share (1: none; 2 gives "_2" after the stamp).
+  int runFileSuffix() const { return runFileSuffix_; }
   const QString& recordingError() const { return recordingError_; }
   int selectedRecordEvent() const { return selectedRecordEvent_; }
   const EventCounts& eventCounts() const { return eventCounts_; }
@@ -270,6 +272,10 @@ class MeasureScreenState : public QObject {
   void sendData(const QString& text);
   void refresh(const QString& chart);
   void setRecordingError(const QString& text);
+  void updateRecordingError();
+  std::vector<recording::RunFileName> runFileNames(const QDateTime& rawTime,
+                                                   const QDateTime& hrTime,
+                                                   const QDateTime& hrvTime) const;
   void closeFiles();
   void drainFileQueues();
   std::vector<double> beatIntervals(const std::vector<double>& detrended, double lowerBound);
@@ -331,6 +337,8 @@ class MeasureScreenState : public QObject {
   int rawRowCount_ = 0;
   recording::RecordingFile rawFile_, hrFile_, hrvFile_;
   QString recordDirPath_;
+  QString folderError_;
+  int runFileSuffix_ = 1;  // the suffix every file of the current run takes (1: none)
   QString recordFolderOverride_;
   QString recordingError_;
   double lastHrRowTime_ = -1.0;

@@ -29,11 +29,13 @@ QString MeasureScreenState::getDocumentsPath() {
   const QString folder =
       recordFolderOverride_.isEmpty() ? recording::defaultFolder(&error) : recordFolderOverride_;
   if (folder.isEmpty()) {
-    setRecordingError(error);
+    folderError_ = error;
+    updateRecordingError();
     return {};
   }
   if (!QDir().mkpath(folder)) {
-    setRecordingError(QStringLiteral("cannot create the recording folder %1").arg(folder));
+    folderError_ = QStringLiteral("cannot create the recording folder %1").arg(folder);
+    updateRecordingError();
     return {};
   }
   return folder;
@@ -41,35 +43,46 @@ QString MeasureScreenState::getDocumentsPath() {
 
 void MeasureScreenState::_initializeFile() {
   closeFiles();
-  setRecordingError(QString());
+  folderError_.clear();
+  rawFile_ = {};
+  hrFile_ = {};
+  hrvFile_ = {};
+  updateRecordingError();
   eventCounts_.reset();
   presetsDirty_ = true;
   recordDirPath_ = getDocumentsPath();
   if (recordDirPath_.isEmpty()) {
     // The run goes on measuring; nothing of it is recorded.
-    rawFile_ = {};
-    hrFile_ = {};
-    hrvFile_ = {};
     emit filesChanged();
     return;
   }
-  const QString prefix = filePrefix();
-  QDateTime t = scheduler_.now();
-  if (rawFile_.open(recordDirPath_, prefix + "_raw_" + recording::timeStamp(t) + ".csv")) {
-    rawFile_.write(recording::recordTimeLine(t) + recording::kRawHeader + '\n');
+  // The clock is read once per file, as the names have always been made.
+  const QDateTime rawTime = scheduler_.now();
+  const QDateTime hrTime = scheduler_.now();
+  const QDateTime hrvTime = scheduler_.now();
+  const std::vector<recording::RunFileName> names = runFileNames(rawTime, hrTime, hrvTime);
+  runFileSuffix_ = recording::freeRunSuffix(recordDirPath_, names);
+  if (rawFile_.open(recordDirPath_, recording::runFileName(names[0], runFileSuffix_))) {
+    rawFile_.write(recording::recordTimeLine(rawTime) + recording::kRawHeader + '\n');
   }
-  t = scheduler_.now();
-  if (hrFile_.open(recordDirPath_, "HR_" + recording::timeStamp(t) + ".csv")) {
-    hrFile_.write(recording::recordTimeLine(t) + recording::kHrHeader + '\n');
+  if (hrFile_.open(recordDirPath_, recording::runFileName(names[1], runFileSuffix_))) {
+    hrFile_.write(recording::recordTimeLine(hrTime) + recording::kHrHeader + '\n');
   }
-  t = scheduler_.now();
-  if (hrvFile_.open(recordDirPath_, "HRV_" + recording::timeStamp(t) + ".csv")) {
+  if (hrvFile_.open(recordDirPath_, recording::runFileName(names[2], runFileSuffix_))) {
     hrvFile_.write(QByteArray(recording::kHrvHeader) + '\n');
   }
-  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
-    if (!f->error().isEmpty()) setRecordingError(f->error());
-  }
+  updateRecordingError();
   emit filesChanged();
+}
+
+std::vector<recording::RunFileName> MeasureScreenState::runFileNames(
+    const QDateTime& rawTime, const QDateTime& hrTime, const QDateTime& hrvTime) const {
+  const QString csv = QStringLiteral(".csv");
+  // Raw, HR and HRV first, in this order; any further file of the run joins the list so that
+  // it takes the same suffix.
+  return {{filePrefix() + QStringLiteral("_raw_") + recording::timeStamp(rawTime), csv},
+          {QStringLiteral("HR_") + recording::timeStamp(hrTime), csv},
+          {QStringLiteral("HRV_") + recording::timeStamp(hrvTime), csv}};
 }
 
 void MeasureScreenState::_rawRowTick() {
@@ -96,7 +109,7 @@ void MeasureScreenState::_rawRowTick() {
     rawTime_ += 0.02;
   }
   // A second's rows arrive together: each batch reaches the disk at once.
-  if (rawFile_.isOpen() && !rawFile_.flush()) setRecordingError(rawFile_.error());
+  if (rawFile_.isOpen() && !rawFile_.flush()) updateRecordingError();
   emit rawRowsWritten();
 }
 
@@ -108,7 +121,7 @@ void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Tripl
   const QString code = eventCodeFor(t);
   eventCounts_.updateEventCount(code);
   if (!rawFile_.write(recording::rawRow(t, p, a, g, m, code)) && !rawFile_.error().isEmpty()) {
-    setRecordingError(rawFile_.error());
+    updateRecordingError();
   }
 }
 
@@ -120,7 +133,7 @@ void MeasureScreenState::_hrHrvRowTick() {
   _writeHRVData(t, values);
   // At least once a second everything written so far reaches the disk.
   for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
-    if (f->isOpen() && !f->flush()) setRecordingError(f->error());
+    if (f->isOpen() && !f->flush()) updateRecordingError();
   }
 }
 
@@ -128,7 +141,7 @@ void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
   const double a = decimal::roundTo(x - 0.02, 2);
   const double rowTime = a == lastHrRowTime_ ? a + 1 : a;
   if (!hrFile_.write(recording::hrRow(rowTime, heartRateText)) && !hrFile_.error().isEmpty()) {
-    setRecordingError(hrFile_.error());
+    updateRecordingError();
   }
   lastHrRowTime_ = a;
 }
@@ -137,7 +150,7 @@ void MeasureScreenState::_writeHRVData(double x, std::span<const double> values)
   double a = decimal::roundTo(x - 0.02, 2);
   if (a == lastHrvRowTime_) a = a + 1;
   if (hrvFile_.isOpen() && !hrvFile_.write(recording::hrvRow(a, values))) {
-    setRecordingError(hrvFile_.error());
+    updateRecordingError();
   }
   lastHrvRowTime_ = a;
 }
@@ -171,11 +184,19 @@ void MeasureScreenState::drainFileQueues() {
 }
 
 void MeasureScreenState::closeFiles() {
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
-    if (!f->isOpen()) continue;
-    if (!f->flush()) setRecordingError(f->error());
-    f->close();
+  // Closing also finds a file that vanished during the run.
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) f->close();
+  updateRecordingError();
+}
+
+void MeasureScreenState::updateRecordingError() {
+  // Every file concerned is named, not only the last one that failed.
+  QStringList parts;
+  if (!folderError_.isEmpty()) parts << folderError_;
+  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+    if (!f->error().isEmpty()) parts << f->error();
   }
+  setRecordingError(parts.join(QLatin1Char('\n')));
 }
 
 void MeasureScreenState::setRecordingError(const QString& text) {
