@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean package
 
 all: build
 
@@ -27,3 +27,8 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The Debian package and .tar.gz of the program (and of the dev research server) in
+# $(BUILD_DIR)/packages.
+package: build
+	@cmake --build $(BUILD_DIR) --target package

@@ -45,6 +45,14 @@ std::chrono::seconds stringToDuration(const QString& text) {
   return std::chrono::seconds(total);
 }
 
+std::optional<qint64> durationSeconds(const QString& text) {
+  try {
+    return stringToDuration(text).count();
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 QString durationToStringWithComma(double seconds) {
   // Beyond about 292 billion years the whole seconds no longer fit; NaN counts as zero.
   constexpr double kLimit = 9.2e18;

@@ -15,6 +15,7 @@
 
 #include "algorithm/decimal.h"
 #include "algorithm/hrvCalculator.h"
+#include "cmd_beats.h"
 #include "command.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr int kCannotRead = 1;
 
 void printUsage(std::FILE* to) {
   std::fputs(
-      "Usage: senvix_ppg hrv [--verbose] [FILE]\n\n"
+      "Usage: senvix_ppg hrv [--verbose] [FILE]\n"
+      "       senvix_ppg hrv --recording RAW_CSV [--json]   (see hrv --recording --help)\n\n"
       "Reads RR intervals in seconds (one per line, or separated by commas or blanks) from\n"
       "FILE, or from standard input when FILE is '-' or missing, feeds them one by one to the\n"
       "real-time HRV calculator and prints CSV: 'Beat', then the 27 columns of the HRV file,\n"
@@ -61,6 +63,7 @@ int cannotWrite() {
 }
 
 int runHrv(const QStringList& args, int, char**) {
+  if (args.contains(QLatin1String("--recording"))) return runHrvRecording(args);
   bool verbose = false;
   QString path;
   bool havePath = false;
@@ -164,7 +167,8 @@ int runHrv(const QStringList& args, int, char**) {
 }
 
 const CommandRegistration registration(HostCommand{
-    QStringLiteral("hrv"), QStringLiteral("hrv [--verbose] [FILE]"),
+    QStringLiteral("hrv"),
+    QStringLiteral("hrv [--verbose] [FILE] | hrv --recording RAW_CSV [--json]"),
     QStringLiteral("HRV metrics after each RR interval (seconds) of FILE or stdin, as CSV"),
     runHrv});
 

@@ -49,12 +49,13 @@ void printRecordHelp() {
       "Usage: senvix_ppg record [OPTIONS]\n\n"
       "Runs one measurement without the window: connects the sensor, runs the start\n"
       "sequence, records for the given time, runs the stop sequence and prints the paths of\n"
-      "the raw, HR and HRV files. One status line per second: elapsed time, heart rate,\n"
-      "motion level and battery. Nothing is added to the recording catalogue.\n\n"
+      "the raw, HR, HRV and counts files and of the run's JSON sidecar. One status line per\n"
+      "second: elapsed time, heart rate, motion level and battery. Nothing is added to the\n"
+      "recording catalogue.\n\n"
       "  --sensor KIND        simulated (default), replay:PATH (a CSV of time,ppg[,ax,ay,az])\n"
       "                       or ble:NAME-OR-ID (a real sensor in range)\n"
       "  --duration SECONDS   how long to record (default 60, at most 604800)\n"
-      "  --out DIR            folder for the three files (default: Documents/Senvix Files)\n"
+      "  --out DIR            folder for the files (default: Documents/Senvix Files)\n"
       "  --fast               run on the virtual clock as fast as possible (simulated and\n"
       "                       replay sensors only)\n"
       "  --filter on|off      PPG conditioning (default on)\n"
@@ -452,6 +453,8 @@ int runRecord(const QStringList& args, int argc, char** argv) {
 
     std::printf("raw: %s\nHR: %s\nHRV: %s\n", qPrintable(state.rawFilePath()),
                 qPrintable(state.hrFilePath()), qPrintable(state.hrvFilePath()));
+    std::printf("counts: %s\nsidecar: %s\n", qPrintable(state.countsFilePath()),
+                qPrintable(state.sidecarFilePath()));
     if (!state.recordingError().isEmpty()) {
       std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(state.recordingError()));
       status = 1;

@@ -1,9 +1,10 @@
-// senvix_ppg ui-load [--seconds N]: drives the desktop application like a user (skip sign-in,
-// search, connect the simulated sensor, start a run) on the real clock and reports the
+// senvix_ppg ui-load [--seconds N] [--size WxH]: drives the desktop application like a user (skip
+// sign-in, search, connect the simulated sensor, start a run) on the real clock and reports the
 // process's CPU use and memory while the run streams.
 
 #include <QApplication>
 #include <QFile>
+#include <QSize>
 #include <QTextStream>
 
 #include <cstdio>
@@ -48,16 +49,34 @@ double procStatusMiB(const char* key) {
   return -1;
 }
 
+// "WxH" with both sides positive; an empty size otherwise.
+QSize parseSize(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char('x'));
+  if (parts.size() != 2) return {};
+  bool okW = false, okH = false;
+  const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+  if (!okW || !okH || w <= 0 || h <= 0) return {};
+  return {w, h};
+}
+
 int runUiLoad(const QStringList& args, int argc, char** argv) {
   int seconds = 60;
+  QSize size;
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--seconds") && i + 1 < args.size()) {
       seconds = args[++i].toInt();
+    } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+      size = parseSize(args[++i]);
+      if (size.isEmpty()) {
+        std::fprintf(stderr, "ui-load: --size needs WIDTHxHEIGHT, for example 1280x720\n");
+        return 2;
+      }
     } else if (args[i] == QLatin1String("-h") || args[i] == QLatin1String("--help")) {
       std::printf(
-          "Usage: senvix_ppg ui-load [--seconds N]\n"
+          "Usage: senvix_ppg ui-load [--seconds N] [--size WxH]\n"
           "Runs the application with the simulated sensor, starts a measurement and\n"
-          "reports CPU time / wall time and memory over N seconds of the run (60).\n");
+          "reports CPU time / wall time and memory over N seconds of the run (60).\n"
+          "--size sets the window's size (the application opens at 400x800).\n");
       return 0;
     } else {
       std::fprintf(stderr, "ui-load: unknown argument '%s'\n", qPrintable(args[i]));
@@ -71,6 +90,7 @@ int runUiLoad(const QStringList& args, int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("senvix_ppg"));
   GuiSession session(true);
+  if (!size.isEmpty()) session.window().resize(size);
   Navigator& nav = session.root()->navigator();
   QtScheduler& scheduler = session.scheduler();
 
@@ -147,7 +167,7 @@ int runUiLoad(const QStringList& args, int argc, char** argv) {
 }
 
 CommandRegistration reg(HostCommand{QStringLiteral("ui-load"),
-                                    QStringLiteral("ui-load [--seconds N]"),
+                                    QStringLiteral("ui-load [--seconds N] [--size WxH]"),
                                     QStringLiteral("measure the GUI's CPU and memory during a "
                                                    "simulated run"),
                                     runUiLoad});

@@ -11,6 +11,7 @@
 #include "core/server_settings.h"
 #include "gui_session.h"
 #include "host_options.h"
+#include "platform_process.h"
 
 std::vector<HostCommand>& hostCommands() {
   static std::vector<HostCommand> commands;
@@ -40,8 +41,8 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  PlatformProcess platform;
+  const QStringList args = platform.arguments(argc, argv);
 
   HostOptions& options = hostOptions();
   QString error;
@@ -71,11 +72,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("senvix_ppg"));
   QApplication::setOrganizationName(QStringLiteral("Senvix"));
+  platform.followSystemTheme();
   int rc = 0;
   {
     // The window is created at 1280 x 720; start-up prepares it (400 x 800, centred) and
     // attaches the screens.
     GuiSession session(options.simulate);
+    if (session.window().winId() == 0) return 1;  // no native window: the loop never runs
     rc = app.exec();
   }
   return rc == 0 ? 0 : 1;

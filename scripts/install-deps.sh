@@ -11,6 +11,7 @@ PACKAGES=(
   gnome-keyring libsecret-1-0 dbus ccache
   libedf-dev libfftw3-dev clang libclang-rt-14-dev llvm desktop-file-utils
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 dpkg-dev file
+  poppler-utils
 )
 
 missing=()

@@ -108,15 +108,25 @@ QCoro::Task<> BleController::startScan() {
     deviceList_.clear();
     emit deviceListChanged();
   }
+  setScanError(QString());
   if (!central_) {
     diag(QStringLiteral("Scan error: ") + QLatin1String(kNoCentral));
+    setScanError(QLatin1String(kNoCentral));
     co_return;
   }
+  QPointer<BleController> self(this);
   try {
     co_await central_->startScan(scanServiceUuids());
   } catch (const std::exception& e) {
     diag(QStringLiteral("Scan error: ") + errorText(e));
+    if (self) self->setScanError(errorText(e));
   }
+}
+
+void BleController::setScanError(const QString& error) {
+  if (scanError_ == error) return;
+  scanError_ = error;
+  emit scanErrorChanged();
 }
 
 void BleController::stopScan() {
@@ -252,6 +262,10 @@ void BleController::_handleIncomingData(const QString& characteristicUuid,
                                         const QByteArray& value) {
   const DecodedFrame frame = decodeFrame(characteristicUuid, value);
   if (frame.battery) {
+    if (lastBatteryLevel_ != frame.battery->level) {
+      lastBatteryLevel_ = frame.battery->level;
+      emit lastBatteryLevelChanged();
+    }
     batteryLevelQueue.push_back(frame.battery->level);
     batteryStatusQueue.push_back(frame.battery->status);
     trimFront(batteryLevelQueue, kMaxQueuedBatteryFrames);

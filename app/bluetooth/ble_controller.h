@@ -30,6 +30,7 @@ class BleController : public QObject, public Controller {
   Q_PROPERTY(bool isMeasuring READ isMeasuring WRITE setIsMeasuring NOTIFY isMeasuringChanged)
   Q_PROPERTY(QList<SensorDevice> deviceList READ deviceList NOTIFY deviceListChanged)
   Q_PROPERTY(BleConnectStatus connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
+  Q_PROPERTY(QString scanError READ scanError NOTIFY scanErrorChanged)
  public:
   // The queues keep at most this many of the newest elements. A run drains them every second,
   // so it never reaches the bound; an idle connected sensor no longer grows them forever.
@@ -73,6 +74,12 @@ class BleController : public QObject, public Controller {
   const std::optional<SensorDevice>& selectedDevice() const { return selectedDevice_; }
   BleConnectStatus connectionStatus() const { return connectionStatus_; }
   const QList<GattService>& discoveredServices() const { return discoveredServices_; }
+  // The level of the newest battery frame, kept for the life of the link (the screens that show
+  // it are rebuilt); absent until the first battery frame.
+  std::optional<double> lastBatteryLevel() const { return lastBatteryLevel_; }
+  // Why the latest scan could not run (no adapter, adapter off), in the platform's words;
+  // empty while scanning works.
+  const QString& scanError() const { return scanError_; }
 
   // Asks whatever shows `id` ("chart", "hr_chart", "axis_chart") to redraw.
   void update(const QString& id) { emit refreshRequested(id); }
@@ -95,6 +102,8 @@ class BleController : public QObject, public Controller {
   void discoveredServicesChanged();
   // Discovery and every subscription of `deviceId` succeeded: notifications will flow.
   void servicesReady(const QString& deviceId);
+  void lastBatteryLevelChanged();
+  void scanErrorChanged();
   void refreshRequested(const QString& id);
 
  private:
@@ -106,6 +115,7 @@ class BleController : public QObject, public Controller {
   QCoro::Task<bool> writeCommand(QString command, QString failurePrefix);
   void setSelectedDevice(std::optional<SensorDevice> device);
   void clearSampleQueues();
+  void setScanError(const QString& error);
 
   BleCentral* central_;
   bool isMeasuring_ = false;
@@ -113,4 +123,6 @@ class BleController : public QObject, public Controller {
   std::optional<SensorDevice> selectedDevice_;
   BleConnectStatus connectionStatus_ = BleConnectStatus::disconnected;
   QList<GattService> discoveredServices_;
+  std::optional<double> lastBatteryLevel_;
+  QString scanError_;
 };

@@ -111,8 +111,12 @@ double PpgModel::pulseAt(double t) {
     const double sigma = tau < 0 ? 0.055 * s : 0.11 * s;
     const double systolic = std::exp(-0.5 * (tau / sigma) * (tau / sigma));
     const double d = (tau - 0.3 * s) / (0.09 * s);
-    const double diastolic = 0.4 * std::exp(-0.5 * d * d);
-    sum += beatAmplitude_[i] * (systolic + diastolic);
+    const double diastolic = 0.3 * std::exp(-0.5 * d * d);
+    // The runoff: blood volume falls through the whole diastole down to the next foot, so a
+    // slow beat has no flat stretch at the foot level.
+    const double run = std::clamp(tau / std::max(interval - 0.12, 0.1), 0.0, 1.0);
+    const double runoff = tau < 0 ? 0.3 * systolic : 0.3 * (1.0 - run) * (1.0 - run);
+    sum += beatAmplitude_[i] * (systolic + diastolic + runoff);
   }
   return sum;
 }

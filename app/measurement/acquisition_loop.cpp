@@ -102,6 +102,10 @@ void MeasureScreenState::_getDataTick() {
     appendAll(ppgFileQueue, out);
   }
   ++acquisition_.warmupTicks;
+  // The sensor's own PPG is kept for every row, also in the warm-up and with the filter on.
+  appendAll(ppgCountsFileQueue, raw50);
+  _noteFilterState(isFilterOn_, acquisition_.rowsQueued);
+  acquisition_.rowsQueued += kSamplesPerSecond;
 
   const std::vector<Triple> a50 = resampleAxis(accBatch);
   appendAll(accChartQueue, a50);

@@ -31,21 +31,6 @@ double meanOf(const std::vector<double>& v) {
   return s / static_cast<double>(v.size());
 }
 
-// Square roots of the per-axis variances, summed.
-double motionLevelOf(const std::deque<Triple>& acc) {
-  const double n = static_cast<double>(acc.size());
-  double level = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    double mean = 0.0;
-    for (const Triple& t : acc) mean += t[axis];
-    mean /= n;
-    double var = 0.0;
-    for (const Triple& t : acc) var += (t[axis] - mean) * (t[axis] - mean);
-    level += std::sqrt(var / n);
-  }
-  return level;
-}
-
 // Degree of the second pass, 0 for none.
 int secondPassDegree(double m, double hr) {
   if (m >= 2 && m < 8) return 5;

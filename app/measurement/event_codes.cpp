@@ -4,19 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <stdexcept>
-
 #include "utils.h"
-
-namespace {
-std::optional<qint64> secondsOf(const QString& text) {
-  try {
-    return stringToDuration(text).count();
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
-}  // namespace
 
 std::vector<ParsedPreset> parsePresets(const QList<QStringList>& presets) {
   std::vector<ParsedPreset> out;
@@ -25,7 +13,7 @@ std::vector<ParsedPreset> parsePresets(const QList<QStringList>& presets) {
     const QString name = p.value(0);
     int first = 0;
     while (presets[first].value(0) != name) ++first;
-    out.push_back({first + 1, secondsOf(p.value(1)), secondsOf(p.value(2))});
+    out.push_back({first + 1, durationSeconds(p.value(1)), durationSeconds(p.value(2))});
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "measurement/measure_screen_state.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "algorithm/decimal.h"
@@ -50,6 +51,16 @@ MeasureScreenState::MeasureScreenState(Scheduler& scheduler, ControllerRegistry&
     connect(participant_, &ParticipantInfoViewModel::participantIdChanged, this,
             &MeasureScreenState::recomputeInfoComplete);
   }
+  if (ble_) {
+    // A rebuilt screen shows the level the link already knows; between runs it follows the
+    // sensor, during a run the battery timer takes it.
+    if (const auto level = ble_->lastBatteryLevel()) takeBatteryLevel(*level);
+    connect(ble_, &BleController::lastBatteryLevelChanged, this, [this] {
+      if (phase_ == Phase::Idle && ble_ && ble_->lastBatteryLevel()) {
+        takeBatteryLevel(*ble_->lastBatteryLevel());
+      }
+    });
+  }
   lastTimeSync_ = scheduler_.now();
   initState();
   recomputeInfoComplete();
@@ -58,6 +69,7 @@ MeasureScreenState::MeasureScreenState(Scheduler& scheduler, ControllerRegistry&
 MeasureScreenState::~MeasureScreenState() {
   // The clock timer would otherwise call into a destroyed object.
   scheduler_.cancel(clockTimer_);
+  scheduler_.cancel(debounceTimer_);
   _stopTimer();
   closeFiles();
   // A state discarded during a run must not leave the tabs locked.
@@ -108,7 +120,7 @@ void MeasureScreenState::_startCheckTimer() {
 
 MeasureScreenState::ControlAction MeasureScreenState::pressStartStop() {
   recomputeInfoComplete();
-  if (isSequenceRunning()) return ControlAction::Busy;
+  if (!isControlEnabled()) return ControlAction::Busy;
   const bool signedIn = currentUserId_.has_value() || _isUserSignedIn();
   if (!isInfoComplete_ && signedIn) return ControlAction::NeedsInfo;
   if (!isRunActive_) {
@@ -122,8 +134,35 @@ MeasureScreenState::ControlAction MeasureScreenState::pressStartStop() {
 
 void MeasureScreenState::setPhase(Phase p) {
   const bool was = isSequenceRunning();
+  const bool wasEnabled = isControlEnabled();
   phase_ = p;
   if (was != isSequenceRunning()) emit isSequenceRunningChanged();
+  if (wasEnabled != isControlEnabled()) emit isControlEnabledChanged();
+}
+
+void MeasureScreenState::setStopDebouncing(bool on) {
+  const bool wasEnabled = isControlEnabled();
+  stopDebouncing_ = on;
+  if (wasEnabled != isControlEnabled()) emit isControlEnabledChanged();
+}
+
+void MeasureScreenState::stopThen(std::function<void()> done) {
+  if (phase_ == Phase::Idle) {
+    if (done) done();
+    return;
+  }
+  if (done) afterStop_.push_back(std::move(done));
+  if (phase_ == Phase::Stopping) return;
+  recomputeInfoComplete();
+  stopSequence(isInfoComplete_);
+}
+
+void MeasureScreenState::retire(std::unique_ptr<MeasureScreenState> state) {
+  if (!state) return;
+  if (state->phase_ == Phase::Idle) return;  // deleted here
+  MeasureScreenState* run = state.release();
+  run->setParent(nullptr);
+  run->stopThen([run] { run->deleteLater(); });
 }
 
 QCoro::Task<> MeasureScreenState::startSequence() {
@@ -153,6 +192,12 @@ QCoro::Task<> MeasureScreenState::startSequence() {
   _startGraphTimer();
   _startAnalysisTimer();
   _startFileSaveTimer();
+  setStopDebouncing(true);
+  scheduler_.cancel(debounceTimer_);
+  debounceTimer_ = scheduler_.after(kStopDebounce, [this] {
+    debounceTimer_ = 0;
+    setStopDebouncing(false);
+  });
   setPhase(Phase::Running);
   setValue(isRunActive_, true, &MeasureScreenState::isRunActiveChanged);
 }
@@ -161,6 +206,9 @@ QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
   if (phase_ == Phase::Idle || phase_ == Phase::Stopping) co_return;
   // A start still waiting gives up at its next wait.
   ++sequenceGeneration_;
+  scheduler_.cancel(debounceTimer_);
+  debounceTimer_ = 0;
+  setStopDebouncing(false);
   setPhase(Phase::Stopping);
   QPointer<MeasureScreenState> self(this);
 
@@ -177,6 +225,7 @@ QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
   // What the loops handed on but the raw writer has not taken yet belongs to this run.
   drainFileQueues();
   closeFiles();
+  _completeSidecar();
   // The next run's analysis starts from its own data only.
   ppgAnalysisQueue.clear();
   accAnalysisQueue.clear();
@@ -190,6 +239,11 @@ QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
   }
   setPhase(Phase::Idle);
   setValue(isRunActive_, false, &MeasureScreenState::isRunActiveChanged);
+  emit runStopped();
+  // Last: one of these may delete this state.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(afterStop_);
+  for (auto& done : waiting) done();
 }
 
 void MeasureScreenState::_stopTimer() {
@@ -308,6 +362,15 @@ QVariantMap MeasureScreenState::eventCountsMap() const {
     m.insert(it.key(), it.value());
   }
   return m;
+}
+
+bool MeasureScreenState::isRecording() const {
+  return phase_ != Phase::Idle && rawFile_.isOpen() && recordingError_.isEmpty();
+}
+
+qint64 MeasureScreenState::rawFileBytes() const {
+  const QString path = rawFilePath();
+  return path.isEmpty() ? 0 : QFileInfo(path).size();
 }
 
 QList<double> MeasureScreenState::latestHrvList() const {

@@ -27,6 +27,7 @@
 #include "measurement/event_codes.h"
 #include "measurement/recording_files.h"
 #include "measurement/resampling.h"
+#include "measurement/run_sidecar.h"
 
 class BleController;
 class ControllerRegistry;
@@ -54,6 +55,8 @@ class MeasureScreenState : public QObject {
   Q_PROPERTY(bool isMagChartVisible READ isMagChartVisible NOTIFY imuSelectionChanged)
   // A start or stop sequence is waiting between its commands.
   Q_PROPERTY(bool isSequenceRunning READ isSequenceRunning NOTIFY isSequenceRunningChanged)
+  // The start/stop control takes presses: not during a sequence, nor in a run's first second.
+  Q_PROPERTY(bool isControlEnabled READ isControlEnabled NOTIFY isControlEnabledChanged)
   // Chart data (always 100, 10 and 100 points).
   Q_PROPERTY(QList<ChartData> ppgChartData READ ppgChartData NOTIFY ppgChartDataChanged)
   Q_PROPERTY(QList<ChartData> hrChartData READ hrChartData NOTIFY hrChartDataChanged)
@@ -92,6 +95,8 @@ class MeasureScreenState : public QObject {
   Q_PROPERTY(QString imuChartTitle READ imuChartTitle NOTIFY imuChartTitleChanged)
   Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
   Q_PROPERTY(int batteryPercent READ batteryPercent NOTIFY batteryPercentChanged)
+  // False until a battery level is known (the sensor link keeps the last one across screens).
+  Q_PROPERTY(bool hasBatteryLevel READ hasBatteryLevel NOTIFY batteryPercentChanged)
   Q_PROPERTY(double batteryLevel READ batteryLevelValue NOTIFY batteryPercentChanged)
   // Clock.
   Q_PROPERTY(QString deviceTimeText READ deviceTimeText NOTIFY deviceTimeTextChanged)
@@ -105,6 +110,9 @@ class MeasureScreenState : public QObject {
   explicit MeasureScreenState(Scheduler& scheduler, ControllerRegistry& registry,
                               QObject* parent = nullptr);
   ~MeasureScreenState() override;
+
+  // How long a new run ignores the stop control (a double click must not end it at once).
+  static constexpr Scheduler::Duration kStopDebounce{1000};
 
   // What a press of the start/stop control did.
   enum class ControlAction { Started, StoppedWithCatalogue, Stopped, NeedsInfo, Busy };
@@ -121,6 +129,14 @@ class MeasureScreenState : public QObject {
   // the start still waits ends that start at its next wait, before it starts any timer.
   QCoro::Task<> startSequence();
   QCoro::Task<> stopSequence(bool addCatalogueRow);
+  // The run, not the screen, owns its stop: stops an active or starting run (the variant the
+  // control would choose) and calls `done` once the stop sequence has completed; at once when
+  // idle. A stop already under way is joined, not repeated.
+  void stopThen(std::function<void()> done);
+  // The screen lets go of its state: an idle state is deleted now; otherwise the run is
+  // stopped and the state deletes itself when the stop sequence has completed, so the
+  // commands, the files and the catalogue row are never cut short.
+  static void retire(std::unique_ptr<MeasureScreenState> state);
   void _startGetDataTimer();
   void _startGraphTimer();
   void _startAnalysisTimer();
@@ -158,6 +174,16 @@ class MeasureScreenState : public QObject {
   // Code of a raw row at `t` seconds, from the experiment's event configuration.
   QString eventCodeFor(double t);
 
+  // Where the event code of the rows changed during this run (row time in seconds, new code);
+  // kept until the next run starts.
+  struct EventMarker {
+    double time;
+    QString code;
+  };
+  const QList<EventMarker>& eventMarkers() const { return eventMarkers_; }
+  // The charts begin each run with one blank second, so a row at t is charted at t + this.
+  static constexpr double kChartLeadSeconds = 1.0;
+
   // HR chart jitter in [0, 1); tests pin it.
   void setChartRandom(std::function<double()> source) { chartRandom_ = std::move(source); }
 
@@ -172,6 +198,7 @@ class MeasureScreenState : public QObject {
   bool isGyroChartVisible() const { return isGyroChartVisible_; }
   bool isMagChartVisible() const { return isMagChartVisible_; }
   bool isSequenceRunning() const { return phase_ == Phase::Starting || phase_ == Phase::Stopping; }
+  bool isControlEnabled() const { return !isSequenceRunning() && !stopDebouncing_; }
   const QList<ChartData>& ppgChartData() const { return ppgChartData_; }
   const QList<ChartData>& hrChartData() const { return hrChartData_; }
   const QList<ChartAxisData>& imuChartData() const { return imuChartData_; }
@@ -196,11 +223,21 @@ class MeasureScreenState : public QObject {
   QString hrFilePath() const { return hrFile_.wasOpened() ? hrFile_.path() : QString(); }
   QString hrvFileName() const { return hrvFile_.wasOpened() ? hrvFile_.name() : QString(); }
   QString hrvFilePath() const { return hrvFile_.wasOpened() ? hrvFile_.path() : QString(); }
+  QString countsFilePath() const {
+    return countsFile_.wasOpened() ? countsFile_.path() : QString();
+  }
+  // The run's sidecar as last written; empty path while the run has none.
+  const QString& sidecarFilePath() const { return sidecarPath_; }
+  const recording::RunSidecar& sidecar() const { return sidecar_; }
   const QString& recordDirPath() const { return recordDirPath_; }
   QString filePrefix() const { return QStringLiteral("Senvix"); }
   // The suffix all files of the current run share (1: none; 2 gives "_2" after the stamp).
   int runFileSuffix() const { return runFileSuffix_; }
   const QString& recordingError() const { return recordingError_; }
+  // The run is writing its raw file and nothing has failed so far.
+  bool isRecording() const;
+  // Size of the run's raw file on disk in bytes; 0 while there is none.
+  qint64 rawFileBytes() const;
   int selectedRecordEvent() const { return selectedRecordEvent_; }
   const EventCounts& eventCounts() const { return eventCounts_; }
   QVariantMap eventCountsMap() const;
@@ -209,6 +246,7 @@ class MeasureScreenState : public QObject {
   const QString& imuChartTitle() const { return imuChartTitle_; }
   const QString& elapsedText() const { return elapsedText_; }
   int batteryPercent() const { return batteryPercent_; }
+  bool hasBatteryLevel() const { return batteryLevel_.has_value(); }
   std::optional<double> batteryLevel() const { return batteryLevel_; }
   double batteryLevelValue() const { return batteryLevel_.value_or(0.0); }
   const QString& deviceTimeText() const { return deviceTimeText_; }
@@ -221,6 +259,8 @@ class MeasureScreenState : public QObject {
   std::deque<Triple> accChartQueue, gyroChartQueue, magChartQueue;
   std::deque<Triple> accAnalysisQueue, gyroAnalysisQueue, magAnalysisQueue;
   std::deque<Triple> accFileQueue, gyroFileQueue, magFileQueue;
+  // The resampled sensor PPG of every file-queue row, whatever the filter state.
+  std::deque<double> ppgCountsFileQueue;
 
  signals:
   void isRunActiveChanged();
@@ -231,6 +271,7 @@ class MeasureScreenState : public QObject {
   void isFilterOnChanged();
   void imuSelectionChanged();
   void isSequenceRunningChanged();
+  void isControlEnabledChanged();
   void ppgChartDataChanged();
   void hrChartDataChanged();
   void imuChartDataChanged();
@@ -243,6 +284,7 @@ class MeasureScreenState : public QObject {
   void filesChanged();
   void recordingErrorChanged();
   void selectedRecordEventChanged();
+  void eventMarkersChanged();
   void imuChartTitleChanged();
   void elapsedTextChanged();
   void batteryPercentChanged();
@@ -258,11 +300,16 @@ class MeasureScreenState : public QObject {
   void sensorCommand(const QString& text);
   // The catalogue row of the finished run was added (or the step gave up: false).
   void catalogueStepFinished(bool added);
+  // A stop sequence has completed (files closed, catalogue step done, state idle).
+  void runStopped();
 
  private:
   enum class Phase { Idle, Starting, Running, Stopping };
 
   void setPhase(Phase p);
+  void setStopDebouncing(bool on);
+  // The screen's battery value from a sensor level (percent, shown in steps of 5).
+  void takeBatteryLevel(double level);
   void setMeasuring(bool on);
   // Collaborators of the catalogue row, and the signed-in user at construction.
   void _takeCatalogueCollaborators();
@@ -278,6 +325,12 @@ class MeasureScreenState : public QObject {
                                                    const QDateTime& hrvTime) const;
   void closeFiles();
   void drainFileQueues();
+  // The run's sidecar and counts file.
+  void _beginSidecar(const QDateTime& rawOpened);
+  void _noteFilterState(bool conditioned, qint64 firstRow);
+  void _writeCountsRow(double t, double counts);
+  void _writeSidecar();
+  void _completeSidecar();
   std::vector<double> beatIntervals(const std::vector<double>& detrended, double lowerBound);
   double takeChartRandom();
   QCoro::Task<bool> _addCatalogueRow();
@@ -302,6 +355,10 @@ class MeasureScreenState : public QObject {
   Phase phase_ = Phase::Idle;
   // Bumped by every stop: a start that finds it changed after a wait gives up.
   std::uint64_t sequenceGeneration_ = 0;
+  bool stopDebouncing_ = false;
+  Scheduler::Handle debounceTimer_ = 0;
+  // Called when the current stop sequence completes.
+  std::vector<std::function<void()>> afterStop_;
 
   bool isRunActive_ = false;
   bool isInfoComplete_ = false;
@@ -335,9 +392,15 @@ class MeasureScreenState : public QObject {
 
   double rawTime_ = 0.02;
   int rawRowCount_ = 0;
-  recording::RecordingFile rawFile_, hrFile_, hrvFile_;
+  recording::RecordingFile rawFile_, hrFile_, hrvFile_, countsFile_;
+  recording::RunSidecar sidecar_;
+  QString sidecarPath_;
+  // Data rows written per file, and raw rows per event code (any code), for the sidecar.
+  QMap<QString, qint64> rowsWritten_;
+  QMap<QString, qint64> eventRows_;
   QString recordDirPath_;
   QString folderError_;
+  QString sidecarError_;
   int runFileSuffix_ = 1;  // the suffix every file of the current run takes (1: none)
   QString recordFolderOverride_;
   QString recordingError_;
@@ -347,6 +410,8 @@ class MeasureScreenState : public QObject {
   EventCounts eventCounts_;
   int selectedRecordEvent_ = 0;
   std::vector<ParsedPreset> parsedPresets_;
+  QList<EventMarker> eventMarkers_;
+  QString lastRowCode_ = QStringLiteral("0");
   bool presetsDirty_ = true;
 
   QString imuChartTitle_;
@@ -363,6 +428,7 @@ class MeasureScreenState : public QObject {
     std::vector<double> ppgWindow = std::vector<double>(2 * kSamplesPerSecond, 0.0);
     std::vector<int> bpmHistory;
     int warmupTicks = 0;
+    qint64 rowsQueued = 0;  // file-queue rows handed on in this run
   } acquisition_;
   struct AnalysisLoop {
     std::vector<double> analysisBuffer = std::vector<double>(kSamplesPerSecond, 0.0);

@@ -92,6 +92,28 @@ QString runFileName(const RunFileName& name, int suffix) {
   return name.stem + QLatin1Char('_') + QString::number(suffix) + name.extension;
 }
 
+QByteArray countsRow(double t, double counts) {
+  QByteArray row;
+  appendFixed(row, t, 2);
+  row += ',';
+  appendFixed(row, counts, 3);
+  row += '\n';
+  return row;
+}
+
+QString countsFileName(const QString& rawName) {
+  QString name = rawName;
+  const qsizetype at = name.indexOf(QLatin1String("_raw_"));
+  if (at >= 0) name.replace(at, 5, QStringLiteral("_counts_"));
+  return name;
+}
+
+QString sidecarFileName(const QString& rawName) {
+  QString name = rawName;
+  if (name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) name.chop(4);
+  return name + QStringLiteral(".json");
+}
+
 bool RecordingFile::open(const QString& folderPath, const QString& name) {
   close();
   error_.clear();

@@ -30,6 +30,8 @@ inline constexpr char kHrvHeader[] =
     "HF/LF (ratio),(LF+HF)/TP (ratio),LF/TP (ratio),HF/TP (ratio),nLF (%),nHF (%),"
     "HFnu-LFnu (norm.),SBI (ratio),VLF/LF (ratio),VLF/HF (ratio),Power Symmetry Index (ratio),"
     "CAB (ln ratio),RAI (ratio),AMI (ms^2),NPI (ratio),PR (ratio)";
+// The sensor's own PPG of every raw row, whatever the filter state.
+inline constexpr char kCountsHeader[] = "Time (seconds),PPG (counts)";
 
 // The recording folder of this platform: USERPROFILE\Documents\Senvix Files on Windows,
 // $HOME/Documents/Senvix Files elsewhere. Empty with `error` set when neither is known.
@@ -42,6 +44,12 @@ QByteArray rawRow(double t, double ppg, const Triple& acc, const Triple& gyro, c
                   const QString& code);
 QByteArray hrRow(double rowTime, const QString& heartRateText);
 QByteArray hrvRow(double rowTime, std::span<const double> values);
+QByteArray countsRow(double t, double counts);
+
+// The counts file and the sidecar take the raw file's full base name (its stamp and any
+// suffix): Senvix_raw_X.csv -> Senvix_counts_X.csv, Senvix_raw_X.json.
+QString countsFileName(const QString& rawName);
+QString sidecarFileName(const QString& rawName);
 
 // One file of a run: its name without suffix and extension ("HR_20241024_065221") and its
 // extension (".csv").

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 #include "algorithm/decimal.h"
 #include "algorithm/hrvCalculator.h"
 #include "bluetooth/ble_controller.h"
@@ -44,15 +46,21 @@ QString MeasureScreenState::getDocumentsPath() {
 void MeasureScreenState::_initializeFile() {
   closeFiles();
   folderError_.clear();
+  sidecarError_.clear();
   rawFile_ = {};
   hrFile_ = {};
   hrvFile_ = {};
+  countsFile_ = {};
   updateRecordingError();
   eventCounts_.reset();
   presetsDirty_ = true;
+  eventMarkers_.clear();
+  lastRowCode_ = QStringLiteral("0");
+  emit eventMarkersChanged();
   recordDirPath_ = getDocumentsPath();
   if (recordDirPath_.isEmpty()) {
     // The run goes on measuring; nothing of it is recorded.
+    sidecarPath_.clear();
     emit filesChanged();
     return;
   }
@@ -72,25 +80,30 @@ void MeasureScreenState::_initializeFile() {
     hrvFile_.write(QByteArray(recording::kHrvHeader) + '\n');
   }
   updateRecordingError();
+  _beginSidecar(rawTime);
   emit filesChanged();
 }
 
 std::vector<recording::RunFileName> MeasureScreenState::runFileNames(
     const QDateTime& rawTime, const QDateTime& hrTime, const QDateTime& hrvTime) const {
   const QString csv = QStringLiteral(".csv");
-  // Raw, HR and HRV first, in this order; any further file of the run joins the list so that
-  // it takes the same suffix.
-  return {{filePrefix() + QStringLiteral("_raw_") + recording::timeStamp(rawTime), csv},
+  const QString rawStem = filePrefix() + QStringLiteral("_raw_") + recording::timeStamp(rawTime);
+  // Raw, HR and HRV first, in this order; every further file of the run joins the list so that
+  // it takes the same suffix (the counts file and the sidecar are named after the raw file).
+  return {{rawStem, csv},
           {QStringLiteral("HR_") + recording::timeStamp(hrTime), csv},
-          {QStringLiteral("HRV_") + recording::timeStamp(hrvTime), csv}};
+          {QStringLiteral("HRV_") + recording::timeStamp(hrvTime), csv},
+          {recording::countsFileName(rawStem + csv).chopped(csv.size()), csv},
+          {rawStem, QStringLiteral(".json")}};
 }
 
 void MeasureScreenState::_rawRowTick() {
   if (ppgFileQueue.empty()) return;
   // Take the queues whole, as one step: the acquisition loop adds a second at a time.
-  std::deque<double> ppg;
+  std::deque<double> ppg, counts;
   std::deque<Triple> acc, gyro, mag;
   ppg.swap(ppgFileQueue);
+  counts.swap(ppgCountsFileQueue);
   acc.swap(accFileQueue);
   gyro.swap(gyroFileQueue);
   mag.swap(magFileQueue);
@@ -106,10 +119,19 @@ void MeasureScreenState::_rawRowTick() {
     };
     const Triple a = take(acc), g = take(gyro), m = take(mag);
     _writeAllDataRaw(t, a, g, m, p);
+    // A row without its counts (none in practice) keeps the two files aligned with NaN.
+    double c = std::numeric_limits<double>::quiet_NaN();
+    if (!counts.empty()) {
+      c = counts.front();
+      counts.pop_front();
+    }
+    _writeCountsRow(t, c);
     rawTime_ += 0.02;
   }
   // A second's rows arrive together: each batch reaches the disk at once.
-  if (rawFile_.isOpen() && !rawFile_.flush()) updateRecordingError();
+  for (recording::RecordingFile* f : {&rawFile_, &countsFile_}) {
+    if (f->isOpen() && !f->flush()) updateRecordingError();
+  }
   emit rawRowsWritten();
 }
 
@@ -120,7 +142,15 @@ void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Tripl
   ++rawRowCount_;
   const QString code = eventCodeFor(t);
   eventCounts_.updateEventCount(code);
-  if (!rawFile_.write(recording::rawRow(t, p, a, g, m, code)) && !rawFile_.error().isEmpty()) {
+  if (code != lastRowCode_) {
+    lastRowCode_ = code;
+    eventMarkers_.append({t, code});
+    emit eventMarkersChanged();
+  }
+  if (rawFile_.write(recording::rawRow(t, p, a, g, m, code))) {
+    ++rowsWritten_[QStringLiteral("raw")];
+    ++eventRows_[code];
+  } else if (!rawFile_.error().isEmpty()) {
     updateRecordingError();
   }
 }
@@ -132,7 +162,7 @@ void MeasureScreenState::_hrHrvRowTick() {
   const auto values = (latestHrv_ ? *latestHrv_ : HRVResult::zero()).toList();
   _writeHRVData(t, values);
   // At least once a second everything written so far reaches the disk.
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
     if (f->isOpen() && !f->flush()) updateRecordingError();
   }
 }
@@ -140,7 +170,9 @@ void MeasureScreenState::_hrHrvRowTick() {
 void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
   const double a = decimal::roundTo(x - 0.02, 2);
   const double rowTime = a == lastHrRowTime_ ? a + 1 : a;
-  if (!hrFile_.write(recording::hrRow(rowTime, heartRateText)) && !hrFile_.error().isEmpty()) {
+  if (hrFile_.write(recording::hrRow(rowTime, heartRateText))) {
+    ++rowsWritten_[QStringLiteral("hr")];
+  } else if (!hrFile_.error().isEmpty()) {
     updateRecordingError();
   }
   lastHrRowTime_ = a;
@@ -149,18 +181,26 @@ void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
 void MeasureScreenState::_writeHRVData(double x, std::span<const double> values) {
   double a = decimal::roundTo(x - 0.02, 2);
   if (a == lastHrvRowTime_) a = a + 1;
-  if (hrvFile_.isOpen() && !hrvFile_.write(recording::hrvRow(a, values))) {
-    updateRecordingError();
+  if (hrvFile_.isOpen()) {
+    if (hrvFile_.write(recording::hrvRow(a, values))) {
+      ++rowsWritten_[QStringLiteral("hrv")];
+    } else {
+      updateRecordingError();
+    }
   }
   lastHrvRowTime_ = a;
 }
 
 void MeasureScreenState::_batteryTick() {
   if (!ble_ || ble_->batteryLevelQueue.empty()) return;
-  batteryLevel_ = ble_->batteryLevelQueue.back();
+  const double level = ble_->batteryLevelQueue.back();
   ble_->batteryLevelQueue.clear();
-  const int percent = static_cast<int>(decimal::roundTo(*batteryLevel_ / 5, 0)) * 5;
-  batteryPercent_ = percent;
+  takeBatteryLevel(level);
+}
+
+void MeasureScreenState::takeBatteryLevel(double level) {
+  batteryLevel_ = level;
+  batteryPercent_ = static_cast<int>(decimal::roundTo(level / 5, 0)) * 5;
   emit batteryPercentChanged();
 }
 
@@ -181,11 +221,12 @@ void MeasureScreenState::drainFileQueues() {
   accFileQueue.clear();
   gyroFileQueue.clear();
   magFileQueue.clear();
+  ppgCountsFileQueue.clear();
 }
 
 void MeasureScreenState::closeFiles() {
   // Closing also finds a file that vanished during the run.
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) f->close();
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) f->close();
   updateRecordingError();
 }
 
@@ -193,10 +234,12 @@ void MeasureScreenState::updateRecordingError() {
   // Every file concerned is named, not only the last one that failed.
   QStringList parts;
   if (!folderError_.isEmpty()) parts << folderError_;
-  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
+  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
     if (!f->error().isEmpty()) parts << f->error();
   }
-  setRecordingError(parts.join(QLatin1Char('\n')));
+  if (!sidecarError_.isEmpty()) parts << sidecarError_;
+}
+setRecordingError(parts.join(QLatin1Char('\n')));
 }
 
 void MeasureScreenState::setRecordingError(const QString& text) {

@@ -3,6 +3,7 @@
 // 50 samples, and the conditioning parameters follow the signal.
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 using Triple = std::array<double, 3>;
@@ -29,3 +30,20 @@ struct FilterWindows {
 FilterWindows filterWindowsForBpm(double medianBpm);
 // Median of a non-empty list: middle value, or the mean of the two middle values.
 double medianOf(std::vector<int> values);
+
+// Motion level of one second of accelerometer triples, as the analysis loop judges it: the
+// square roots of the per-axis variances (population form), summed.
+template <class Triples>
+double motionLevelOf(const Triples& acc) {
+  const double n = static_cast<double>(acc.size());
+  double level = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    double mean = 0.0;
+    for (const Triple& t : acc) mean += t[axis];
+    mean /= n;
+    double var = 0.0;
+    for (const Triple& t : acc) var += (t[axis] - mean) * (t[axis] - mean);
+    level += std::sqrt(var / n);
+  }
+  return level;
+}

@@ -177,6 +177,25 @@ QList<fileData> DatabaseHelper::getDatas(std::optional<qint64> userId) {
   return result;
 }
 
+namespace {
+// The unconditioned PPG kept beside a raw file (Senvix_raw_X.csv -> Senvix_counts_X.csv)
+// goes with it; the HR and HRV files stay.
+void removeCountsFileOf(const QString& rawPath) {
+  const QFileInfo raw(rawPath);
+  const qsizetype at = raw.fileName().indexOf(QLatin1String("_raw_"));
+  if (at < 0) return;
+  const QString name = QString(raw.fileName()).replace(at, 5, QStringLiteral("_counts_"));
+  const QFileInfo counts(raw.dir(), name);
+  if (!counts.isFile()) return;
+  QFile file(counts.filePath());
+  if (file.remove()) {
+    diag(QStringLiteral("File deleted: ") + counts.filePath());
+  } else {
+    diag(QStringLiteral("Error deleting file: ") + file.errorString());
+  }
+}
+}  // namespace
+
 int DatabaseHelper::remove(qint64 id) {
   QSqlDatabase db = database();
   QSqlQuery q(db);
@@ -209,6 +228,7 @@ int DatabaseHelper::remove(qint64 id) {
     } else {
       diag(QStringLiteral("File not exist: ") + path);
     }
+    removeCountsFileOf(path);
   }
   QSqlQuery del(db);
   if (!del.prepare(QStringLiteral("DELETE FROM dataList WHERE id = ?"))) {

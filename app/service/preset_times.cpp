@@ -3,8 +3,6 @@
 #include <QSettings>
 #include <QUrl>
 
-#include <stdexcept>
-
 #include "utils.h"
 
 namespace {
@@ -15,12 +13,7 @@ QString keyFor(const QString& expId) {
 }
 
 bool isDurationText(const QString& text) {
-  try {
-    stringToDuration(text);
-    return true;
-  } catch (const std::invalid_argument&) {
-    return false;
-  }
+  return durationSeconds(text).has_value();
 }
 
 }  // namespace

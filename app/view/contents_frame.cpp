@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "bluetooth/ble_controller.h"
+#include "measurement/measure_screen_state.h"
 #include "style.h"
 #include "view/tab_measure.h"
 #include "view/tab_settings.h"
@@ -172,8 +173,19 @@ void ContentsFrameScreen::build() {
   column_->addWidget(bar_);
 }
 
+MeasureScreenState* ContentsFrameScreen::runState() const {
+  auto* measure = qobject_cast<MeasureScreen*>(current_);
+  return measure ? measure->state() : nullptr;
+}
+
+bool ContentsFrameScreen::isRunInProgress() const {
+  const MeasureScreenState* run = runState();
+  return run && (run->isRunActive() || run->isSequenceRunning());
+}
+
 void ContentsFrameScreen::onTabTapped(int index) {
-  if (bleController_ && bleController_->isMeasuring()) {
+  // The sensor's flag drops at the first step of a stop; the tabs wait for its last.
+  if ((bleController_ && bleController_->isMeasuring()) || isRunInProgress()) {
     Navigator& nav = navigator();
     nav.closeAllNotices();
     nav.showNotice(QStringLiteral("측정 진행중"),
@@ -192,7 +204,10 @@ bool ContentsFrameScreen::onWillPop() {
 void ContentsFrameScreen::showExitDialog() {
   Navigator& nav = navigator();
   if (exitDialog_ && nav.isDialogOpen(exitDialog_)) return;
-  auto* text = new WordWrapLabel(QStringLiteral("앱을 종료하시겠습니까?"));
+  const bool running = isRunInProgress();
+  auto* text = new WordWrapLabel(
+      running ? QStringLiteral("측정이 진행 중입니다. 측정을 멈추고 앱을 종료하시겠습니까?")
+              : QStringLiteral("앱을 종료하시겠습니까?"));
   text->setAlignment(Qt::AlignLeft);
   QFont f = text->font();
   f.setPixelSize(16);
@@ -202,7 +217,19 @@ void ContentsFrameScreen::showExitDialog() {
   QWidget* dialog = generalDialog(QStringLiteral("앱 종료"), {text}, {cancel, ok}, 250);
   exitDialog_ = dialog;
   connect(cancel, &QPushButton::clicked, dialog, [&nav, dialog]() { nav.closeDialog(dialog); });
-  connect(ok, &QPushButton::clicked, dialog, [&nav]() { nav.requestCloseApp(); });
+  connect(ok, &QPushButton::clicked, dialog, [this, &nav, dialog]() {
+    MeasureScreenState* run = runState();
+    if (!run) {
+      nav.requestCloseApp();
+      return;
+    }
+    // The files are closed and the sensor told to stop before the program ends.
+    nav.closeDialog(dialog);
+    QPointer<Navigator> guard(&nav);
+    run->stopThen([guard]() {
+      if (guard) guard->requestCloseApp();
+    });
+  });
   nav.showDialog(dialog);
 }
 

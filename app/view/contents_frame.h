@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 class BleController;
+class MeasureScreenState;
 class UserViewModel;
 
 class ContentsFrameScreen : public Screen {
@@ -29,7 +30,12 @@ class ContentsFrameScreen : public Screen {
   QToolButton* tabButton(int index) const;
   QWidget* currentTabScreen() const { return current_; }
   bool isSignedIn() const;
+  // The measurement tab's state while it is shown.
+  MeasureScreenState* runState() const;
+  // A run is active or its start or stop sequence is still under way: tabs stay locked.
+  bool isRunInProgress() const;
 
+  // "앱 종료"; during a run it asks to stop the run first and quits once the stop completed.
   void showExitDialog();
 
  private:

@@ -186,6 +186,46 @@ void PpgChart::setData(const QList<ChartData>& data) {
   ++redraws_;
 }
 
+void PpgChart::setEventMarkers(const QList<ChartEventMarker>& markers) {
+  const bool wasShowing = !visibleEventMarkers().isEmpty();
+  markers_ = markers;
+  if (wasShowing || !visibleEventMarkers().isEmpty()) scene()->update();
+}
+
+QList<ChartEventMarker> PpgChart::visibleEventMarkers() const {
+  QList<ChartEventMarker> out;
+  for (const ChartEventMarker& m : markers_) {
+    if (m.time >= axisX_->min() && m.time <= axisX_->max()) out.append(m);
+  }
+  return out;
+}
+
+void PpgChart::drawForeground(QPainter* painter, const QRectF& rect) {
+  LiveChartView::drawForeground(painter, rect);
+  const QList<ChartEventMarker> shown = visibleEventMarkers();
+  if (shown.isEmpty()) return;
+  const QRectF plot = chart()->plotArea();
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QColor colour(0xE6, 0x7E, 0x22);
+  QPen pen(colour, 1.5, Qt::DashLine);
+  painter->setFont(AppStyle::appFont(11, QFont::Bold));
+  for (const ChartEventMarker& m : shown) {
+    const double x = chart()->mapToPosition(QPointF(m.time, 0), series_).x();
+    const QPointF top = chart()->mapToScene(QPointF(x, plot.top()));
+    const QPointF bottom = chart()->mapToScene(QPointF(x, plot.bottom()));
+    painter->setPen(pen);
+    painter->drawLine(top, bottom);
+    const QRectF tag(top.x() + 2, top.y(), 18 + 7.0 * m.code.size(), 16);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRoundedRect(tag, 3, 3);
+    painter->setPen(Qt::white);
+    painter->drawText(tag, Qt::AlignCenter, m.code);
+  }
+  painter->restore();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 HrChart::HrChart(QWidget* parent) : LiveChartView(parent), series_(new QLineSeries) {

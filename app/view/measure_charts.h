@@ -40,16 +40,29 @@ class LiveChartView : public QChartView {
   std::function<QString(double)> tooltip_;
 };
 
+// A change of the event code at `time` on the chart's time axis.
+struct ChartEventMarker {
+  double time;
+  QString code;
+};
+
 class PpgChart : public LiveChartView {
   Q_OBJECT
  public:
   explicit PpgChart(QWidget* parent = nullptr);
   void setData(const QList<ChartData>& data);
   QSplineSeries* series() const { return series_; }
+  // Vertical lines labelled with their code, drawn while their time is in view.
+  void setEventMarkers(const QList<ChartEventMarker>& markers);
+  QList<ChartEventMarker> visibleEventMarkers() const;
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
 
  private:
   QSplineSeries* series_;
   QList<ChartData> data_;
+  QList<ChartEventMarker> markers_;
 };
 
 class HrChart : public LiveChartView {

@@ -1,10 +1,12 @@
 #include "view/tab_measure.h"
 
+#include <QApplication>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,6 +18,9 @@
 #include "measurement/measure_screen_state.h"
 #include "style.h"
 #include "view/measure_charts.h"
+#include "view/measure_exp_select.h"
+#include "view/measure_participant_info.h"
+#include "view/recording_actions.h"
 #include "view/widgets/app_button.h"
 #include "view/widgets/dashboard_card.h"
 #include "view/widgets/icons.h"
@@ -109,6 +114,7 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
     : Screen(nav, parent),
       state_(std::make_unique<MeasureScreenState>(nav.scheduler(), nav.registry())) {
   setObjectName(QStringLiteral("MeasureScreen"));
+  setFocusPolicy(Qt::StrongFocus);
   expInfo_ = nav.registry().find<ExpInfoViewModel>();
   user_ = nav.registry().find<UserViewModel>();
   QVBoxLayout* col = screenColumn(this);
@@ -128,11 +134,16 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   col->addWidget(makeScrollPage(page, AppColors::pageBackground), 1);
 
   MeasureScreenState* s = state_.get();
+  exportEdfAfterEachRun(s, [this](const QString& reason) {
+    navigator().showNotice(QStringLiteral("EDF+ 저장 실패"), reason, 5);
+  });
   connect(s, &MeasureScreenState::refreshRequested, this, [this](const QString& chart) {
-    if (chart == QLatin1String("chart"))
+    if (chart == QLatin1String("chart")) {
       ppgChart_->setData(state_->ppgChartData());
-    else if (chart == QLatin1String("axis_chart"))
+      showEventMarkers();
+    } else if (chart == QLatin1String("axis_chart")) {
       motionChart_->setData(state_->imuChartData());
+    }
   });
   connect(s, &MeasureScreenState::hrChartDataChanged, this, [this]() {
     hrChart_->setData(state_->hrChartData());
@@ -193,11 +204,11 @@ MeasureScreen::~MeasureScreen() {
 }
 
 void MeasureScreen::dispose() {
-  // The state's timers and its hold on the controllers end with the screen,
-  // before the controllers of the frame are removed.
+  // An idle state's timers and its hold on the controllers end with the screen, before the
+  // controllers of the frame are removed; a run still active finishes its stop on its own.
   if (state_) {
     disconnect(state_.get(), nullptr, this, nullptr);
-    state_.reset();
+    MeasureScreenState::retire(std::move(state_));
   }
 }
 
@@ -235,20 +246,16 @@ QWidget* MeasureScreen::buildInfoRow() {
   expCard_->setObjectName(QStringLiteral("expCard"));
   participantCard_ = new DashboardCard(pContent, 80, 6, Qt::white, {}, true);
   participantCard_->setObjectName(QStringLiteral("participantCard"));
-  // The experiment and participant screens are not part of this version.
-  auto tap = [this]() {
-    if (state_ && !state_->isRunActive()) showPreparing();
-  };
-  expCard_->setOnTap(tap);
-  participantCard_->setOnTap(tap);
+  // The run's experiment and participant cannot change while it runs.
+  expCard_->setOnTap([this]() {
+    if (state_ && !state_->isRunActive()) navigator().push<ExperimentInfoSelectScreen>();
+  });
+  participantCard_->setOnTap([this]() {
+    if (state_ && !state_->isRunActive()) navigator().push<SetPInfoScreen>();
+  });
   h->addWidget(expCard_, 1);
   h->addWidget(participantCard_, 1);
   return row;
-}
-
-void MeasureScreen::showPreparing() {
-  navigator().showNotice(QStringLiteral("준비 중"),
-                         QStringLiteral("실험·피험자 설정 화면은 준비 중입니다."), 3);
 }
 
 QWidget* MeasureScreen::buildSignalCard() {
@@ -523,6 +530,40 @@ void MeasureScreen::onStartStopPressed() {
     navigator().showNotice(QStringLiteral("정보 입력 필요"),
                            QStringLiteral("실험 정보와 피험자 정보를 입력해 주세요"), 5);
   }
+}
+
+void MeasureScreen::showEventMarkers() {
+  if (!state_) return;
+  QList<ChartEventMarker> markers;
+  for (const MeasureScreenState::EventMarker& m : state_->eventMarkers()) {
+    markers.append({m.time + MeasureScreenState::kChartLeadSeconds, m.code});
+  }
+  ppgChart_->setEventMarkers(markers);
+}
+
+bool MeasureScreen::markEventByKey(int key) {
+  if (!state_ || !expInfo_ || expInfo_->eventType() != kEventTypeManual) return false;
+  int n = -1;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) n = key - Qt::Key_0;
+  // Keys without an event button do nothing.
+  if (n < 0 || n >= expInfo_->eventNames().size()) return false;
+  state_->_eventSetter(n);
+  return true;
+}
+
+void MeasureScreen::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier && markEventByKey(event->key())) {
+    event->accept();
+    return;
+  }
+  Screen::keyPressEvent(event);
+}
+
+void MeasureScreen::showEvent(QShowEvent* event) {
+  Screen::showEvent(event);
+  // The digit keys mark events while this tab has the focus.
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void MeasureScreen::_onImuButtonPressed(int index) {

@@ -45,6 +45,12 @@ class MeasureScreen : public Screen {
   // The start/stop control's press.
   void onStartStopPressed();
   void _onImuButtonPressed(int index);
+  // Digit key n marks manual event n (0: no event) when there is a button for it.
+  bool markEventByKey(int key);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* buildInfoRow();
@@ -54,7 +60,7 @@ class MeasureScreen : public Screen {
   void generateEventByType(int eventType);
   QWidget* presetBuilder();
   QWidget* recordBuilder();
-  void showPreparing();
+  void showEventMarkers();
 
   void refreshInfoRow();
   void refreshHrArea();

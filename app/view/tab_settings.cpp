@@ -1,10 +1,12 @@
 #include "view/tab_settings.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "service/export_settings.h"
 #include "style.h"
 #include "view/setting_device_screens.h"
 #include "view/setting_general_screens.h"
@@ -53,6 +55,22 @@ QWidget* settingCell(const QString& title, std::function<void()> tap, bool hasDe
   return cell;
 }
 
+namespace {
+// A cell whose switch keeps a setting of this computer; a tap anywhere on it flips the switch.
+QWidget* settingSwitchCell(const QString& title, bool on, std::function<void(bool)> changed) {
+  auto* cell = new SettingCell(title, false);
+  cell->setProperty("cellTitle", title);
+  auto* box = new QCheckBox;
+  box->setObjectName(QStringLiteral("settingCellSwitch"));
+  box->setChecked(on);
+  box->setAccessibleName(title);
+  cell->layout()->addWidget(box);
+  QObject::connect(box, &QCheckBox::toggled, box, std::move(changed));
+  onTap(cell, [box]() { box->toggle(); });
+  return cell;
+}
+}  // namespace
+
 void showVersionDialog(Navigator& nav) {
   AppButton* ok = dialogButton(QStringLiteral("확인"), true);
   QWidget* dialog = generalDialog(QStringLiteral("버전 정보"),
@@ -82,6 +100,9 @@ SettingsScreen::SettingsScreen(Navigator& nav, QWidget* parent) : Screen(nav, pa
       QStringLiteral("데이터 정보"), [&nav]() { nav.push<InputDataSetting>(); }, true));
   box->addWidget(settingCell(
       QStringLiteral("센서 광량 조절"), [&nav]() { nav.push<SensorLightSetting>(); }, true));
+  box->addWidget(settingSwitchCell(QStringLiteral("EDF+ 파일도 저장"),
+                                   exportSettings::edfAfterEachRun(),
+                                   [](bool on) { exportSettings::setEdfAfterEachRun(on); }));
   box->addWidget(sectionTitle(QStringLiteral("일반 설정")));
   box->addWidget(settingCell(
       QStringLiteral("개인정보 처리방침"), [&nav]() { nav.push<TermsSettingScreen>(); }, true));

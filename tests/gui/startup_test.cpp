@@ -20,7 +20,9 @@ class StartupInTempDir : public ::testing::Test {
     QDir::setCurrent(dir.path());
   }
   void TearDown() override { QDir::setCurrent(previous); }
-  QString log() const { return QString::fromUtf8(testsupport::readFile(dir.filePath("debug_log.txt"))); }
+  QString log() const {
+    return QString::fromUtf8(testsupport::readFile(dir.filePath("debug_log.txt")));
+  }
   QTemporaryDir dir;
   QString previous;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -12,6 +14,7 @@
 #include <QValueAxis>
 
 #include "core/virtual_scheduler.h"
+#include "service/export_settings.h"
 #include "style.h"
 #include "ui_helpers.h"
 #include "view/measure_charts.h"
@@ -260,7 +263,23 @@ TEST_F(Framework, SettingsCellsAndVersionDialog) {
   }
   EXPECT_EQ(withArrow, (QStringList{QStringLiteral("데이터 정보"), QStringLiteral("센서 광량 조절"),
                                     QStringLiteral("개인정보 처리방침")}));
-  EXPECT_EQ(without, QStringList{QStringLiteral("버전 정보")});
+  EXPECT_EQ(without,
+            (QStringList{QStringLiteral("EDF+ 파일도 저장"), QStringLiteral("버전 정보")}));
+
+  // The EDF+ switch keeps its state in this computer's settings.
+  const bool saved = exportSettings::edfAfterEachRun();
+  exportSettings::setEdfAfterEachRun(false);
+  for (QWidget* cell : settings->findChildren<QWidget*>(QStringLiteral("settingCell"))) {
+    if (cell->property("cellTitle") != QStringLiteral("EDF+ 파일도 저장")) continue;
+    auto* box = cell->findChild<QCheckBox*>(QStringLiteral("settingCellSwitch"));
+    ASSERT_NE(box, nullptr);
+    uitest::click(cell);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(exportSettings::edfAfterEachRun());
+    uitest::click(box);
+    EXPECT_FALSE(exportSettings::edfAfterEachRun());
+  }
+  exportSettings::setEdfAfterEachRun(saved);
 
   QWidget* version = nullptr;
   for (QWidget* cell : settings->findChildren<QWidget*>(QStringLiteral("settingCell"))) {

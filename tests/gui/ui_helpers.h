@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 #include "view/widgets/app_button.h"
 #include "view/widgets/text.h"
 
@@ -48,6 +50,16 @@ inline void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
+}
+
+// Waits (up to 5 s of real time, for network answers) until `done`, settling between checks.
+inline bool waitUntil(const std::function<bool()>& done) {
+  return QTest::qWaitFor(
+      [&]() {
+        settle();
+        return done();
+      },
+      5000);
 }
 
 }  // namespace uitest

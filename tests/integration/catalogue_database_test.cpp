@@ -162,6 +162,20 @@ TEST_F(CatalogueTest, DeleteRemovesRowAndRawFileOnly) {
   EXPECT_TRUE(db_.getDatas(5).isEmpty());
 }
 
+TEST_F(CatalogueTest, DeleteTakesTheCountsFileAlong) {
+  const fileData in = record(5, QStringLiteral("Senvix_raw_20241024_101500_2.csv"));
+  const QString counts = dir_.filePath(QStringLiteral("Senvix_counts_20241024_101500_2.csv"));
+  const QString sidecar = dir_.filePath(QStringLiteral("Senvix_raw_20241024_101500_2.json"));
+  for (const QString& path : {counts, sidecar}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(db_.remove(db_.insert(in)), 1);
+  EXPECT_FALSE(QFile::exists(in.filePath));
+  EXPECT_FALSE(QFile::exists(counts));
+  EXPECT_TRUE(QFile::exists(sidecar)) << "the sidecar still describes the HR and HRV files";
+}
+
 TEST_F(CatalogueTest, DeleteOfRowWhoseFileIsGoneStillRemovesRow) {
   const fileData in = record(5);
   const qint64 id = db_.insert(in);

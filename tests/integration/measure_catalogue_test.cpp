@@ -101,6 +101,30 @@ TEST_F(MeasureCatalogue, ASignedInRunEndsWithItsRow) {
   EXPECT_EQ(rig.registry.find<DataListViewModel>()->fileDataList().size(), 1);
 }
 
+// The operator stops and at once leaves the tab (or the frame goes): the run still sends its
+// last commands and adds its row.
+TEST_F(MeasureCatalogue, AStopOutlivesTheScreenThatStartedIt) {
+  MeasureRig rig(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 1)), false);
+  signIn(rig);
+  rig.makeState();
+  chooseExperimentAndParticipant(rig, "P-02");
+  rig.feed(50, testsupport::restingPulse());
+  EXPECT_EQ(rig.state->pressStartStop(), MeasureScreenState::ControlAction::Started);
+  rig.advance(5.15);
+  rig.commands.clear();
+  EXPECT_EQ(rig.state->pressStartStop(), MeasureScreenState::ControlAction::StoppedWithCatalogue);
+  rig.advance(0.02);
+  MeasureScreenState::retire(std::move(rig.state));
+  rig.advance(1.0);
+  QStringList sent;
+  for (const auto& c : rig.commands) sent << c.second;
+  EXPECT_EQ(sent, (QStringList{"\nSET BPM 0\n", "\nset ppg_enable 0\n", "\nSET BPM 0\n"}));
+  const QList<fileData> rows = DatabaseHelper().getDatas(userId_);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].subjectId, "P-02");
+  EXPECT_EQ(MeasureRig::lines(rows[0].filePath).size(), 2 + *rows[0].dataRowCount);
+}
+
 TEST_F(MeasureCatalogue, SignedInWithoutAParticipantCannotStart) {
   MeasureRig rig(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 1)), false);
   signIn(rig);

@@ -20,14 +20,16 @@ TEST(RecordCommand, FastTwoMinutesLeaveThreeWellFormedFiles) {
                  "--seed", "7", "--events", "presets:rest@10-20,task@30-40"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-  // A first line, 120 status lines, three paths.
-  ASSERT_EQ(lines.size(), 124) << r.out.toStdString();
+  // A first line, 120 status lines, five paths.
+  ASSERT_EQ(lines.size(), 126) << r.out.toStdString();
   EXPECT_TRUE(lines[1].startsWith("00:00:01  HR 0.00 bpm  motion ")) << lines[1].toStdString();
   EXPECT_TRUE(lines[120].startsWith("00:02:00  HR ")) << lines[120].toStdString();
   ASSERT_TRUE(lines[121].startsWith("raw: " + out.path() + "/Senvix_raw_"));
   ASSERT_TRUE(lines[122].startsWith("HR: " + out.path() + "/HR_"));
   ASSERT_TRUE(lines[123].startsWith("HRV: " + out.path() + "/HRV_"));
-  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
+  ASSERT_TRUE(lines[124].startsWith("counts: " + out.path() + "/Senvix_counts_"));
+  ASSERT_TRUE(lines[125].startsWith("sidecar: " + out.path() + "/Senvix_raw_"));
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 5);
 
   const QStringList raw = MeasureRig::lines(lines[121].mid(5));
   ASSERT_EQ(raw.size(), 2 + 120 * 50);
