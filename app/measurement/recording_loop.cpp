@@ -238,8 +238,7 @@ void MeasureScreenState::updateRecordingError() {
     if (!f->error().isEmpty()) parts << f->error();
   }
   if (!sidecarError_.isEmpty()) parts << sidecarError_;
-}
-setRecordingError(parts.join(QLatin1Char('\n')));
+  setRecordingError(parts.join(QLatin1Char('\n')));
 }
 
 void MeasureScreenState::setRecordingError(const QString& text) {

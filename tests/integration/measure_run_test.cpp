@@ -445,7 +445,9 @@ TEST(MeasureRun, ARunStartedInTheSameSecondTakesTheNextFreeSuffix) {
   rig.stop();
   EXPECT_EQ(MeasureRig::lines(firstRaw).filter("Record Time").size(), 1);
   EXPECT_EQ(MeasureRig::lines(rig.state->rawFilePath()).filter("Record Time").size(), 1);
-  EXPECT_EQ(QDir(rig.folder.path()).entryList(QDir::Files).size(), 6);
+  // Raw, HR, HRV, counts and sidecar of each run.
+  EXPECT_EQ(QDir(rig.folder.path()).entryList(QDir::Files).size(), 10);
+  EXPECT_EQ(QDir(rig.folder.path()).entryList({"*_2.*"}, QDir::Files).size(), 5);
 }
 
 // A folder deleted during the run: at the stop every file concerned is an error.

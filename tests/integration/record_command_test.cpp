@@ -176,7 +176,7 @@ TEST(RecordCommand, AFullDiskIsReportedAndKeepsTheRowsWritten) {
   EXPECT_TRUE(stderrText.contains("cannot write")) << stderrText.toStdString();
   EXPECT_TRUE(stderrText.contains("Senvix_raw_")) << stderrText.toStdString();
 
-  const QStringList files = QDir(out.path()).entryList({"Senvix_raw_*"}, QDir::Files);
+  const QStringList files = QDir(out.path()).entryList({"Senvix_raw_*.csv"}, QDir::Files);
   ASSERT_EQ(files.size(), 1);
   const QStringList raw = MeasureRig::lines(out.filePath(files[0]));
   ASSERT_GT(raw.size(), 1000);
