@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,12 +34,18 @@
 #include "view/bluetooth_start.h"
 #include "view/contents_frame.h"
 #include "view/measure_charts.h"
+#include "view/measure_exp_info.h"
+#include "view/measure_exp_info_new.h"
+#include "view/measure_exp_select.h"
+#include "view/measure_participant_info.h"
 #include "view/my_app.h"
 #include "view/setting_device_screens.h"
 #include "view/setting_general_screens.h"
 #include "view/sign_in.h"
 #include "view/tab_measure.h"
 #include "view/tab_settings.h"
+#include "view/widgets/dashboard_card.h"
+#include "view/widgets/time_span_picker.h"
 #include "viewModel/exp_info_viewmodel.h"
 #include "viewModel/exp_participant_info_viewmodel.h"
 #include "viewModel/user_viewmodel.h"
@@ -241,6 +248,144 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   nav.closeAllDialogs();
 }
 
+// The experiment, event editor and participant screens, reached from the measurement cards,
+// and a run whose event changes are marked on the PPG chart.
+void shootExperimentScreens(Shooter& shot, Navigator& nav, MeasureScreen* measure) {
+  auto* exp = ControllerRegistry::instance().find<ExpInfoViewModel>();
+  auto tapCard = [&](const char* name) {
+    if (auto* card = measure->findChild<DashboardCard*>(QLatin1String(name))) {
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                          card->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(card, &release);
+    }
+    shot.settle();
+  };
+  auto clickAdd = [&](ExpInfoEditorScreen* s) {
+    shot.settle();
+    for (auto* b : s->eventArea()->findChildren<QToolButton*>(QStringLiteral("addEventButton"))) {
+      if (b->isVisible()) b->click();
+    }
+    shot.settle();
+  };
+
+  // Selection: the list dialog before the list has arrived, then with its rows.
+  tapCard("expCard");
+  auto* select = qobject_cast<ExperimentInfoSelectScreen*>(nav.top());
+  if (!select) return;
+  select->openExpList();
+  shot.shoot(QStringLiteral("exp_list_dialog_empty"));
+  nav.closeTopDialog();
+  Shooter::waitFor([&]() { return !exp->myExpList().isEmpty(); });
+  shot.shoot(QStringLiteral("exp_select"));
+  select->openExpList();
+  shot.shoot(QStringLiteral("exp_list_dialog_rows"));
+
+  // The loaded experiment: locked entries, the time dialog, a backwards preset, a refusal.
+  select->selectRow(0);
+  auto* info = qobject_cast<SetExpInfoScreen*>(nav.top());
+  if (!info) return;
+  shot.shoot(QStringLiteral("exp_info_loaded"));
+  exp->eventTypeSetter(1);
+  shot.settle();
+  shot.shoot(QStringLiteral("exp_info_loaded_presets"));
+  info->openTimeDialog(0, 1);
+  if (auto* picker = nav.topDialog()->findChild<TimeSpanPicker*>()) picker->seconds()->setValue(3);
+  shot.shoot(QStringLiteral("exp_time_dialog"));
+  nav.closeTopDialog();
+  info->openTimeDialog(1, 1);
+  if (auto* picker = nav.topDialog()->findChild<TimeSpanPicker*>()) picker->seconds()->setValue(9);
+  nav.closeTopDialog();
+  info->openTimeDialog(1, 2);
+  if (auto* picker = nav.topDialog()->findChild<TimeSpanPicker*>()) picker->seconds()->setValue(8);
+  nav.closeTopDialog();
+  shot.shoot(QStringLiteral("exp_info_preset_end_before_start"));
+  info->deletePreset(0);
+  shot.shoot(QStringLiteral("exp_info_locked_refused_notice"));
+  nav.closeAllNotices();
+  exp->eventTypeSetter(2);
+  clickAdd(info);
+  shot.shoot(QStringLiteral("exp_info_loaded_manual"));
+  info->onCancelPressed();
+  shot.shoot(QStringLiteral("exp_list_dialog_after_cancel"));
+  nav.closeTopDialog();
+
+  // A new experiment in each event type, its refusals and the reset dialog.
+  select->openNewExperiment();
+  auto* fresh = qobject_cast<SetExpInfoNewScreen*>(nav.top());
+  if (!fresh) return;
+  shot.settle();
+  shot.shoot(QStringLiteral("exp_new"));
+  fresh->onSavePressed();
+  shot.shoot(QStringLiteral("exp_new_name_required_notice"));
+  nav.closeAllNotices();
+  fresh->titleField()->setText(QStringLiteral("스트레스 과제 실험"));
+  exp->eventTypeSetter(1);
+  for (int i = 0; i < 4; ++i) clickAdd(fresh);
+  shot.shoot(QStringLiteral("exp_new_presets_full"));
+  exp->eventTypeSetter(2);
+  clickAdd(fresh);
+  shot.shoot(QStringLiteral("exp_new_manual"));
+  fresh->deleteManualEntry(0);
+  shot.shoot(QStringLiteral("exp_new_refused_notice"));
+  nav.closeAllNotices();
+  fresh->onResetPressed();
+  shot.shoot(QStringLiteral("exp_new_reset_dialog"));
+  nav.closeTopDialog();
+  fresh->onCancelPressed();
+  nav.back();
+  shot.settle();
+
+  // Participant: empty, with the validation messages, filled.
+  tapCard("participantCard");
+  auto* participant = qobject_cast<SetPInfoScreen*>(nav.top());
+  if (!participant) return;
+  participant->nameField()->clear();
+  participant->ageField()->clear();
+  shot.shoot(QStringLiteral("pinfo_empty"));
+  participant->onSavePressed();
+  shot.shoot(QStringLiteral("pinfo_required"));
+  participant->nameField()->setText(QStringLiteral("P-001"));
+  participant->_genderSetter(1);
+  participant->ageField()->setText(QStringLiteral("34"));
+  shot.shoot(QStringLiteral("pinfo_filled"));
+  participant->onSavePressed();
+  shot.settle();
+
+  // Manual events marked by keys during a run: markers on the PPG chart. The sensor is
+  // connected directly (the signed-in walk went past the search screens).
+  if (auto* sim = dynamic_cast<SimulatedSensor*>(defaultSensorCentral())) sim->resumeStreaming();
+  if (auto* ble = ControllerRegistry::instance().find<BleController>()) {
+    ble->startScan();
+    shot.advance(2000ms);
+    if (!ble->deviceList().isEmpty()) ble->connectToDevice(ble->deviceList().first());
+    shot.advance(3000ms);
+  }
+  measure->state()->setRecordFolderOverride(
+      QDir(qEnvironmentVariable("SENVIX_DATA_DIR")).filePath(QStringLiteral("records")));
+  exp->setEventNames(
+      {QStringLiteral("이벤트 없음"), QStringLiteral("휴식"), QStringLiteral("과제")});
+  exp->eventTypeSetter(2);
+  exp->setSelectedEventList({{QStringLiteral("0"), QStringLiteral("이벤트 없음")},
+                             {QStringLiteral("1"), QStringLiteral("휴식")},
+                             {QStringLiteral("2"), QStringLiteral("과제")}});
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  measure->markEventByKey(Qt::Key_1);
+  shot.advance(1000ms);
+  measure->markEventByKey(Qt::Key_2);
+  shot.advance(1500ms);
+  scrollToWidget(measure, measure->ppgChart());
+  shot.shoot(QStringLiteral("measure_event_markers"));
+  scrollTo(measure, 1.0);
+  if (QAbstractButton* b = buttonWithText(measure, QStringLiteral("과제"))) b->setFocus();
+  shot.shoot(QStringLiteral("measure_events_manual_running"));
+  measure->onStartStopPressed();
+  shot.advance(3000ms);
+  exp->eventTypeSetter(0);
+  scrollTo(measure, 0.0);
+}
+
 // With an account on a local research server.
 void shootWithAccount(Shooter& shot, Navigator& nav, const QString& serverUrl) {
   serverSettings::setCommandLineServerUrl(serverUrl);
@@ -278,15 +423,7 @@ void shootWithAccount(Shooter& shot, Navigator& nav, const QString& serverUrl) {
     p->setPInfo(QStringLiteral("P-001"), 0, 30);
   }
   shot.shoot(QStringLiteral("measure_signed_in_with_info"));
-  measure->findChild<QWidget*>(QStringLiteral("expCard"));
-  if (QWidget* card = measure->findChild<QWidget*>(QStringLiteral("expCard"))) {
-    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(10, 10),
-                      card->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(card, &press);
-  }
-  shot.shoot(QStringLiteral("measure_signed_in_preparing_notice"));
-  nav.closeAllNotices();
+  shootExperimentScreens(shot, nav, measure);
   frame->onTabTapped(0);
   shot.shoot(QStringLiteral("frame_signed_in_saved_data"));
   showLoginExpiredDialog(nav);
@@ -324,6 +461,9 @@ int runScreenshots(const QStringList& args, int argc, char** argv) {
   // Nothing of the user's is touched: catalogue, recordings and tokens stay in a scratch place.
   QTemporaryDir scratch;
   qputenv("SENVIX_DATA_DIR", scratch.path().toUtf8());
+  // Remembered preset times go to the scratch place too.
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
   QApplication app(argc, argv);
   tokenService::useMemoryStore();
 

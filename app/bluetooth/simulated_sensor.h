@@ -71,6 +71,7 @@ class SimulatedSensor final : public SoftwareSensor {
 
   // Faults that tests may also trigger by hand.
   void stopStreaming() { streamingStopped_ = true; }
+  void resumeStreaming() { streamingStopped_ = false; }
 
  protected:
   void produceFrames(double nowSeconds, QList<QByteArray>& out) override;

@@ -351,7 +351,6 @@ void ExpInfoEditorScreen::openTimeDialog(int index, int entry) {
   QWidget* dialog = generalDialog(
       entry == 1 ? QStringLiteral("이벤트 시작 시간") : QStringLiteral("이벤트 종료 시간"),
       {picker}, {}, 420);
-  dialog->setObjectName(QStringLiteral("timeDialog"));
   navigator().showDialog(dialog);
 }
 

@@ -215,7 +215,6 @@ void ExperimentInfoSelectScreen::openExpList() {
   v->addStretch(1);
   QScrollArea* scroll = makeScrollPage(list);
   QWidget* dialog = expSelectListDialog(scroll);
-  dialog->setObjectName(QStringLiteral("expListDialog"));
   listDialog_ = dialog;
   navigator().showDialog(dialog);
 }

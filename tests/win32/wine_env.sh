@@ -25,6 +25,7 @@ case "$action" in
     need wineboot
     need wineserver
     start=$(date +%s)
+    wineserver -k 2>/dev/null || true  # a server left from an interrupted run
     rm -rf "$prefix"
     mkdir -p "$prefix"
     wineboot -i
