@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean package
+.PHONY: all deps configure build run test bench clean fuzz package
 
 all: build
 
@@ -32,3 +32,11 @@ clean:
 # $(BUILD_DIR)/packages.
 package: build
 	@cmake --build $(BUILD_DIR) --target package
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS; crashes fail the run.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)

@@ -231,6 +231,8 @@ class MeasureScreenState : public QObject {
   const recording::RunSidecar& sidecar() const { return sidecar_; }
   const QString& recordDirPath() const { return recordDirPath_; }
   QString filePrefix() const { return QStringLiteral("Senvix"); }
+  // The suffix all files of the current run share (1: none; 2 gives "_2" after the stamp).
+  int runFileSuffix() const { return runFileSuffix_; }
   const QString& recordingError() const { return recordingError_; }
   // The run is writing its raw file and nothing has failed so far.
   bool isRecording() const;
@@ -317,6 +319,10 @@ class MeasureScreenState : public QObject {
   void sendData(const QString& text);
   void refresh(const QString& chart);
   void setRecordingError(const QString& text);
+  void updateRecordingError();
+  std::vector<recording::RunFileName> runFileNames(const QDateTime& rawTime,
+                                                   const QDateTime& hrTime,
+                                                   const QDateTime& hrvTime) const;
   void closeFiles();
   void drainFileQueues();
   // The run's sidecar and counts file.
@@ -393,6 +399,9 @@ class MeasureScreenState : public QObject {
   QMap<QString, qint64> rowsWritten_;
   QMap<QString, qint64> eventRows_;
   QString recordDirPath_;
+  QString folderError_;
+  QString sidecarError_;
+  int runFileSuffix_ = 1;  // the suffix every file of the current run takes (1: none)
   QString recordFolderOverride_;
   QString recordingError_;
   double lastHrRowTime_ = -1.0;

@@ -77,6 +77,21 @@ QByteArray hrvRow(double rowTime, std::span<const double> values) {
   return row;
 }
 
+int freeRunSuffix(const QString& folder, const std::vector<RunFileName>& names) {
+  for (int suffix = 1;; ++suffix) {
+    bool inUse = false;
+    for (const RunFileName& n : names) {
+      if (QFileInfo::exists(folder + QLatin1Char('/') + runFileName(n, suffix))) inUse = true;
+    }
+    if (!inUse) return suffix;
+  }
+}
+
+QString runFileName(const RunFileName& name, int suffix) {
+  if (suffix <= 1) return name.stem + name.extension;
+  return name.stem + QLatin1Char('_') + QString::number(suffix) + name.extension;
+}
+
 QByteArray countsRow(double t, double counts) {
   QByteArray row;
   appendFixed(row, t, 2);
@@ -102,6 +117,7 @@ QString sidecarFileName(const QString& rawName) {
 bool RecordingFile::open(const QString& folderPath, const QString& name) {
   close();
   error_.clear();
+  failed_ = false;
   opened_ = false;
   name_ = name;
   // The stored path joins with "/" whatever the platform's separator is.
@@ -116,7 +132,7 @@ bool RecordingFile::open(const QString& folderPath, const QString& name) {
 }
 
 bool RecordingFile::write(const QByteArray& bytes) {
-  if (!isOpen()) return false;
+  if (!isOpen() || failed_) return false;
   if (file_->write(bytes) != bytes.size()) {
     return fail(QStringLiteral("cannot write %1: %2").arg(path_, file_->errorString()));
   }
@@ -124,7 +140,7 @@ bool RecordingFile::write(const QByteArray& bytes) {
 }
 
 bool RecordingFile::flush() {
-  if (!isOpen()) return false;
+  if (!isOpen() || failed_) return false;
   if (!file_->flush()) {
     return fail(QStringLiteral("cannot write %1: %2").arg(path_, file_->errorString()));
   }
@@ -135,10 +151,15 @@ void RecordingFile::close() {
   if (!isOpen()) return;
   flush();
   file_->close();
+  if (!failed_ && !QFileInfo::exists(path_)) {
+    fail(QStringLiteral("%1 no longer exists (was its folder removed?)").arg(path_));
+  }
 }
 
 bool RecordingFile::fail(const QString& what) {
-  error_ = what;
+  // The first failure is the one worth reporting; later ones follow from it.
+  if (!failed_) error_ = what;
+  failed_ = true;
   return false;
 }
 

@@ -51,6 +51,19 @@ QByteArray countsRow(double t, double counts);
 QString countsFileName(const QString& rawName);
 QString sidecarFileName(const QString& rawName);
 
+// One file of a run: its name without suffix and extension ("HR_20241024_065221") and its
+// extension (".csv").
+struct RunFileName {
+  QString stem;
+  QString extension;
+};
+// The suffix that makes every name of a run's file set free in `folder`: 1 (no suffix) when no
+// plain name is in use, else the smallest n >= 2 for which no "<stem>_<n><extension>" of the set
+// exists. Every file of a run takes the same suffix, so two runs started in the same second
+// never share a file; a name is in use when ANY file of the set exists.
+int freeRunSuffix(const QString& folder, const std::vector<RunFileName>& names);
+QString runFileName(const RunFileName& name, int suffix);
+
 // One append-only text file of a run. Failures are kept as text; writing to a file that
 // could not be opened fails quietly after the first report.
 class RecordingFile {
@@ -59,8 +72,11 @@ class RecordingFile {
   bool isOpen() const { return file_ && file_->isOpen(); }
   // Opened by the latest open() (it may be closed again since).
   bool wasOpened() const { return opened_; }
+  // After a failed write nothing more is written, so the rows already in the file stay whole.
   bool write(const QByteArray& bytes);
   bool flush();
+  // Also checks that the file is still where it was made: a file that vanished during the run
+  // (its folder deleted) is a failure, not a recording.
   void close();
   const QString& name() const { return name_; }
   const QString& path() const { return path_; }
@@ -68,6 +84,7 @@ class RecordingFile {
 
  private:
   bool fail(const QString& what);
+  bool failed_ = false;
 
   QString name_;
   QString path_;

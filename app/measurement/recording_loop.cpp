@@ -31,11 +31,13 @@ QString MeasureScreenState::getDocumentsPath() {
   const QString folder =
       recordFolderOverride_.isEmpty() ? recording::defaultFolder(&error) : recordFolderOverride_;
   if (folder.isEmpty()) {
-    setRecordingError(error);
+    folderError_ = error;
+    updateRecordingError();
     return {};
   }
   if (!QDir().mkpath(folder)) {
-    setRecordingError(QStringLiteral("cannot create the recording folder %1").arg(folder));
+    folderError_ = QStringLiteral("cannot create the recording folder %1").arg(folder);
+    updateRecordingError();
     return {};
   }
   return folder;
@@ -43,7 +45,13 @@ QString MeasureScreenState::getDocumentsPath() {
 
 void MeasureScreenState::_initializeFile() {
   closeFiles();
-  setRecordingError(QString());
+  folderError_.clear();
+  sidecarError_.clear();
+  rawFile_ = {};
+  hrFile_ = {};
+  hrvFile_ = {};
+  countsFile_ = {};
+  updateRecordingError();
   eventCounts_.reset();
   presetsDirty_ = true;
   eventMarkers_.clear();
@@ -52,33 +60,41 @@ void MeasureScreenState::_initializeFile() {
   recordDirPath_ = getDocumentsPath();
   if (recordDirPath_.isEmpty()) {
     // The run goes on measuring; nothing of it is recorded.
-    rawFile_ = {};
-    hrFile_ = {};
-    hrvFile_ = {};
-    countsFile_ = {};
     sidecarPath_.clear();
     emit filesChanged();
     return;
   }
-  const QString prefix = filePrefix();
-  QDateTime t = scheduler_.now();
-  if (rawFile_.open(recordDirPath_, prefix + "_raw_" + recording::timeStamp(t) + ".csv")) {
-    rawFile_.write(recording::recordTimeLine(t) + recording::kRawHeader + '\n');
+  // The clock is read once per file, as the names have always been made.
+  const QDateTime rawTime = scheduler_.now();
+  const QDateTime hrTime = scheduler_.now();
+  const QDateTime hrvTime = scheduler_.now();
+  const std::vector<recording::RunFileName> names = runFileNames(rawTime, hrTime, hrvTime);
+  runFileSuffix_ = recording::freeRunSuffix(recordDirPath_, names);
+  if (rawFile_.open(recordDirPath_, recording::runFileName(names[0], runFileSuffix_))) {
+    rawFile_.write(recording::recordTimeLine(rawTime) + recording::kRawHeader + '\n');
   }
-  const QDateTime rawOpened = t;
-  t = scheduler_.now();
-  if (hrFile_.open(recordDirPath_, "HR_" + recording::timeStamp(t) + ".csv")) {
-    hrFile_.write(recording::recordTimeLine(t) + recording::kHrHeader + '\n');
+  if (hrFile_.open(recordDirPath_, recording::runFileName(names[1], runFileSuffix_))) {
+    hrFile_.write(recording::recordTimeLine(hrTime) + recording::kHrHeader + '\n');
   }
-  t = scheduler_.now();
-  if (hrvFile_.open(recordDirPath_, "HRV_" + recording::timeStamp(t) + ".csv")) {
+  if (hrvFile_.open(recordDirPath_, recording::runFileName(names[2], runFileSuffix_))) {
     hrvFile_.write(QByteArray(recording::kHrvHeader) + '\n');
   }
-  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_}) {
-    if (!f->error().isEmpty()) setRecordingError(f->error());
-  }
-  _beginSidecar(rawOpened);
+  updateRecordingError();
+  _beginSidecar(rawTime);
   emit filesChanged();
+}
+
+std::vector<recording::RunFileName> MeasureScreenState::runFileNames(
+    const QDateTime& rawTime, const QDateTime& hrTime, const QDateTime& hrvTime) const {
+  const QString csv = QStringLiteral(".csv");
+  const QString rawStem = filePrefix() + QStringLiteral("_raw_") + recording::timeStamp(rawTime);
+  // Raw, HR and HRV first, in this order; every further file of the run joins the list so that
+  // it takes the same suffix (the counts file and the sidecar are named after the raw file).
+  return {{rawStem, csv},
+          {QStringLiteral("HR_") + recording::timeStamp(hrTime), csv},
+          {QStringLiteral("HRV_") + recording::timeStamp(hrvTime), csv},
+          {recording::countsFileName(rawStem + csv).chopped(csv.size()), csv},
+          {rawStem, QStringLiteral(".json")}};
 }
 
 void MeasureScreenState::_rawRowTick() {
@@ -114,7 +130,7 @@ void MeasureScreenState::_rawRowTick() {
   }
   // A second's rows arrive together: each batch reaches the disk at once.
   for (recording::RecordingFile* f : {&rawFile_, &countsFile_}) {
-    if (f->isOpen() && !f->flush()) setRecordingError(f->error());
+    if (f->isOpen() && !f->flush()) updateRecordingError();
   }
   emit rawRowsWritten();
 }
@@ -135,7 +151,7 @@ void MeasureScreenState::_writeAllDataRaw(double t, const Triple& a, const Tripl
     ++rowsWritten_[QStringLiteral("raw")];
     ++eventRows_[code];
   } else if (!rawFile_.error().isEmpty()) {
-    setRecordingError(rawFile_.error());
+    updateRecordingError();
   }
 }
 
@@ -147,7 +163,7 @@ void MeasureScreenState::_hrHrvRowTick() {
   _writeHRVData(t, values);
   // At least once a second everything written so far reaches the disk.
   for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
-    if (f->isOpen() && !f->flush()) setRecordingError(f->error());
+    if (f->isOpen() && !f->flush()) updateRecordingError();
   }
 }
 
@@ -157,7 +173,7 @@ void MeasureScreenState::_writeHRData(double x, const QString& heartRateText) {
   if (hrFile_.write(recording::hrRow(rowTime, heartRateText))) {
     ++rowsWritten_[QStringLiteral("hr")];
   } else if (!hrFile_.error().isEmpty()) {
-    setRecordingError(hrFile_.error());
+    updateRecordingError();
   }
   lastHrRowTime_ = a;
 }
@@ -169,7 +185,7 @@ void MeasureScreenState::_writeHRVData(double x, std::span<const double> values)
     if (hrvFile_.write(recording::hrvRow(a, values))) {
       ++rowsWritten_[QStringLiteral("hrv")];
     } else {
-      setRecordingError(hrvFile_.error());
+      updateRecordingError();
     }
   }
   lastHrvRowTime_ = a;
@@ -209,11 +225,20 @@ void MeasureScreenState::drainFileQueues() {
 }
 
 void MeasureScreenState::closeFiles() {
-  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
-    if (!f->isOpen()) continue;
-    if (!f->flush()) setRecordingError(f->error());
-    f->close();
+  // Closing also finds a file that vanished during the run.
+  for (recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) f->close();
+  updateRecordingError();
+}
+
+void MeasureScreenState::updateRecordingError() {
+  // Every file concerned is named, not only the last one that failed.
+  QStringList parts;
+  if (!folderError_.isEmpty()) parts << folderError_;
+  for (const recording::RecordingFile* f : {&rawFile_, &hrFile_, &hrvFile_, &countsFile_}) {
+    if (!f->error().isEmpty()) parts << f->error();
   }
+  if (!sidecarError_.isEmpty()) parts << sidecarError_;
+  setRecordingError(parts.join(QLatin1Char('\n')));
 }
 
 void MeasureScreenState::setRecordingError(const QString& text) {

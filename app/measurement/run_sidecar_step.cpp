@@ -46,7 +46,7 @@ void MeasureScreenState::_beginSidecar(const QDateTime& rawOpened) {
   if (countsFile_.open(recordDirPath_, recording::countsFileName(rawName))) {
     countsFile_.write(recording::recordTimeLine(rawOpened) + recording::kCountsHeader + '\n');
   } else {
-    setRecordingError(countsFile_.error());
+    updateRecordingError();
   }
 
   recording::RunSidecar& s = sidecar_;
@@ -101,14 +101,17 @@ void MeasureScreenState::_writeCountsRow(double t, double counts) {
   if (countsFile_.write(recording::countsRow(t, counts))) {
     ++rowsWritten_[QStringLiteral("counts")];
   } else if (!countsFile_.error().isEmpty()) {
-    setRecordingError(countsFile_.error());
+    updateRecordingError();
   }
 }
 
 void MeasureScreenState::_writeSidecar() {
   if (sidecarPath_.isEmpty()) return;
   QString error;
-  if (!recording::writeSidecar(sidecarPath_, sidecar_, &error)) setRecordingError(error);
+  if (!recording::writeSidecar(sidecarPath_, sidecar_, &error)) {
+    sidecarError_ = error;
+    updateRecordingError();
+  }
 }
 
 void MeasureScreenState::_completeSidecar() {

@@ -140,7 +140,8 @@ TEST_F(HttpLimitsTest, AnUndeclaredOversizedAnswerIsCutOff) {
   ASSERT_TRUE(spinUntil([&] { return result_.has_value(); }));
   EXPECT_FALSE(result_->hasAnswer);
   EXPECT_TRUE(result_->body.isEmpty());
-  EXPECT_TRUE(result_->errorText.contains(QStringLiteral("above the limit"))) << result_->errorText.toStdString();
+  EXPECT_TRUE(result_->errorText.contains(QStringLiteral("above the limit")))
+      << result_->errorText.toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "bluetooth/ble_controller.h"
 #include "bluetooth/simulated_sensor.h"
 #include "measurement/headless_run.h"
+#include "measurement/recording_files.h"
 #include "support/measure_rig.h"
 #include "viewModel/exp_info_viewmodel.h"
 #include "viewModel/setting_device_screen_viewmodel.h"
@@ -423,6 +424,49 @@ TEST(MeasureRun, AFolderThatCannotBeMadeLeavesTheRunMeasuringAndSaysWhy) {
   rig.start();
   EXPECT_TRUE(rig.state->recordingError().isEmpty());
   EXPECT_FALSE(rig.state->rawFileName().isEmpty());
+}
+
+// Two runs started in the same second: the second takes the suffix "_2" for all its files and
+// never appends to the first run's.
+TEST(MeasureRun, ARunStartedInTheSameSecondTakesTheNextFreeSuffix) {
+  MeasureRig rig;
+  rig.feed(50, testsupport::restingPulse());
+  rig.start();
+  rig.advance(0.2);
+  rig.stop();
+  const QString firstRaw = rig.state->rawFilePath();
+  rig.start();
+  const QString stamp = recording::timeStamp(rig.scheduler.now());
+  EXPECT_EQ(rig.state->rawFileName(), "Senvix_raw_" + stamp + "_2.csv");
+  EXPECT_EQ(rig.state->hrFileName(), "HR_" + stamp + "_2.csv");
+  EXPECT_EQ(rig.state->hrvFileName(), "HRV_" + stamp + "_2.csv");
+  EXPECT_EQ(rig.state->runFileSuffix(), 2);
+  rig.advance(2.0);
+  rig.stop();
+  EXPECT_EQ(MeasureRig::lines(firstRaw).filter("Record Time").size(), 1);
+  EXPECT_EQ(MeasureRig::lines(rig.state->rawFilePath()).filter("Record Time").size(), 1);
+  // Raw, HR, HRV, counts and sidecar of each run.
+  EXPECT_EQ(QDir(rig.folder.path()).entryList(QDir::Files).size(), 10);
+  EXPECT_EQ(QDir(rig.folder.path()).entryList({"*_2.*"}, QDir::Files).size(), 5);
+}
+
+// A folder deleted during the run: at the stop every file concerned is an error.
+TEST(MeasureRun, FilesThatVanishedDuringTheRunAreErrorsAtTheStop) {
+  MeasureRig rig;
+  const QString folder = rig.folder.filePath("Senvix Files");
+  rig.state->setRecordFolderOverride(folder);
+  rig.feed(50, testsupport::restingPulse());
+  rig.start();
+  rig.advance(3.0);
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  rig.advance(3.0);
+  EXPECT_TRUE(rig.state->recordingError().isEmpty());
+  rig.stop();
+  const QString error = rig.state->recordingError();
+  for (const QString& name :
+       {rig.state->rawFileName(), rig.state->hrFileName(), rig.state->hrvFileName()}) {
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+  }
 }
 
 TEST(MeasureRun, AStateDiscardedDuringARunLeavesNothingBehind) {

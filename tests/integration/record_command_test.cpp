@@ -156,4 +156,39 @@ TEST(RecordCommand, AFolderThatCannotBeMadeIsReportedAfterTheRun) {
   EXPECT_TRUE(r.out.contains("00:00:03  HR"));
 }
 
+// A full disk during a run (here a file-size limit): the run goes on to its end, the error
+// names the file that could not be written, and the rows already written stay whole.
+TEST(RecordCommand, AFullDiskIsReportedAndKeepsTheRowsWritten) {
+  QTemporaryDir out;
+  const QString bin = qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg");
+  QProcess p;
+  p.start(QStringLiteral("/bin/bash"),
+          {QStringLiteral("-c"),
+           QStringLiteral("ulimit -f 200; trap '' XFSZ; exec \"$0\" record --fast --duration 120 "
+                          "--out \"$1\""),
+           bin, out.path()});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString stdoutText = QString::fromLocal8Bit(p.readAllStandardOutput());
+  const QString stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << stderrText.toStdString();
+  EXPECT_TRUE(stdoutText.contains("00:02:00  HR"));
+  EXPECT_TRUE(stderrText.contains("cannot write")) << stderrText.toStdString();
+  EXPECT_TRUE(stderrText.contains("Senvix_raw_")) << stderrText.toStdString();
+
+  const QStringList files = QDir(out.path()).entryList({"Senvix_raw_*.csv"}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const QStringList raw = MeasureRig::lines(out.filePath(files[0]));
+  ASSERT_GT(raw.size(), 1000);
+  // Only the last line may be cut short.
+  for (qsizetype i = 2; i + 1 < raw.size(); ++i) {
+    const QStringList f = raw[i].split(',');
+    ASSERT_EQ(f.size(), 12) << i;
+    ASSERT_EQ(f[0], QString::number((i - 2) * 0.02, 'f', 2)) << i;
+  }
+  const QStringList hr =
+      MeasureRig::lines(out.filePath(QDir(out.path()).entryList({"HR_*"}, QDir::Files).value(0)));
+  EXPECT_EQ(hr.size(), 2 + 120);
+}
+
 }  // namespace

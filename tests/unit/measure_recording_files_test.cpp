@@ -88,4 +88,50 @@ TEST(RecordingFile, AppendsAndReportsAFileThatCannotBeMade) {
   EXPECT_EQ(checkFileSize(dir.path() + "/missing/b.csv"), 0.0);
 }
 
+// One suffix for the whole set of a run's files: in use as soon as ANY of them exists.
+TEST(RunFileNames, TheNextFreeSuffixIsSharedByTheWholeSet) {
+  const std::vector<RunFileName> set = {{"Senvix_raw_20241024_065221", ".csv"},
+                                        {"HR_20241024_065221", ".csv"},
+                                        {"Senvix_raw_20241024_065221", ".json"}};
+  struct Case {
+    std::vector<const char*> existing;
+    int suffix;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{"Senvix_raw_20241024_065221.csv"}, 2},
+      {{"Senvix_raw_20241024_065221.json"}, 2},  // a later file of the set counts too
+      {{"HR_20241024_065221.csv", "HR_20241024_065221_2.csv"}, 3},
+      {{"HR_20241024_065221.csv", "Senvix_raw_20241024_065221_2.json"}, 3},
+      {{"HR_20241024_065221_2.csv"}, 1},  // the plain names are free
+      {{"HRV_20241024_065221.csv"}, 1},   // not of the set
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    for (const char* name : c.existing) {
+      QFile f(dir.filePath(QString::fromLatin1(name)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(freeRunSuffix(dir.path(), set), c.suffix) << c.existing.size();
+  }
+  EXPECT_EQ(runFileName(set[0], 1), "Senvix_raw_20241024_065221.csv");
+  EXPECT_EQ(runFileName(set[1], 2), "HR_20241024_065221_2.csv");
+  EXPECT_EQ(runFileName(set[2], 12), "Senvix_raw_20241024_065221_12.json");
+}
+
+// A file whose folder vanished is a failure at the close; after a failed write nothing more
+// is written.
+TEST(RecordingFile, AVanishedFileFailsAtTheClose) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("run");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  RecordingFile f;
+  ASSERT_TRUE(f.open(folder, "a.csv"));
+  EXPECT_TRUE(f.write("x\n"));
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  EXPECT_TRUE(f.write("y\n"));  // the open file still takes rows
+  f.close();
+  EXPECT_TRUE(f.error().contains("no longer exists")) << f.error().toStdString();
+}
+
 }  // namespace
