@@ -1,5 +1,7 @@
 #include "view/tab_data_list.h"
 
+#include "view/recording_actions.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,13 +347,13 @@ QWidget* SavedDataList::displayExpInfo(const fileData& r) const {
   return box;
 }
 
-QList<QWidget*> SavedDataList::detailActions(const fileData&, QWidget* dialog) {
+QList<QWidget*> SavedDataList::detailActions(const fileData& record, QWidget* dialog) {
   AppButton* ok = dialogButton(QStringLiteral("확인"), true);
   QPointer<Navigator> nav = navigator_;
   connect(ok, &QPushButton::clicked, dialog, [nav, dialog]() {
     if (nav) nav->closeDialog(dialog);
   });
-  return {ok};
+  return {reportButton(*navigator_, record.filePath), ok};
 }
 
 void SavedDataList::showDetailDialog(int i) {

@@ -579,7 +579,10 @@ void MeasureScreen::refreshLiveNumbers() {
 
 void MeasureScreen::showRunFiles() {
   if (!state_) return;
-  if (QWidget* dialog = runFilesDialog(navigator(), *state_)) navigator().showDialog(dialog);
+  QList<AppButton*> extra;
+  if (!state_->rawFilePath().isEmpty())
+    extra.append(reportButton(navigator(), state_->rawFilePath()));
+  if (QWidget* dialog = runFilesDialog(navigator(), *state_, extra)) navigator().showDialog(dialog);
 }
 
 void MeasureScreen::resizeEvent(QResizeEvent* event) {
