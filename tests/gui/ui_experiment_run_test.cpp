@@ -94,13 +94,7 @@ class ExperimentRun : public ::testing::Test {
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
   }
 
-  void advance(std::chrono::milliseconds d) {
-    for (auto t = 0ms; t < d; t += 10ms) {
-      scheduler.advance(10ms);
-      QCoreApplication::processEvents();
-    }
-    uitest::settle();
-  }
+  void advance(std::chrono::milliseconds d) { uitest::advance(scheduler, d); }
   template <class S>
   S* top() {
     return qobject_cast<S*>(nav->top());

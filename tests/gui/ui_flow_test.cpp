@@ -68,14 +68,7 @@ class AppFlow : public ::testing::Test {
     setDefaultSensorCentral(nullptr);
     delete sensor;
   }
-  // Advances the virtual clock in small steps, letting the event loop run between them.
-  void advance(std::chrono::milliseconds d) {
-    for (auto t = 0ms; t < d; t += 10ms) {
-      scheduler.advance(10ms);
-      QCoreApplication::processEvents();
-    }
-    uitest::settle();
-  }
+  void advance(std::chrono::milliseconds d) { uitest::advance(scheduler, d); }
   template <class S>
   S* top() {
     return qobject_cast<S*>(nav->top());

@@ -7,7 +7,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+
+#include "core/virtual_scheduler.h"
 
 #include "view/widgets/app_button.h"
 #include "view/widgets/text.h"
@@ -50,6 +53,16 @@ inline void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
+}
+
+// Advances the virtual clock in 10 ms steps, letting the event loop run between them.
+inline void advance(VirtualScheduler& scheduler, std::chrono::milliseconds d) {
+  using namespace std::chrono_literals;
+  for (auto t = 0ms; t < d; t += 10ms) {
+    scheduler.advance(10ms);
+    QCoreApplication::processEvents();
+  }
+  settle();
 }
 
 // Waits (up to 5 s of real time, for network answers) until `done`, settling between checks.
