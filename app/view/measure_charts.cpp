@@ -97,9 +97,9 @@ std::pair<double, double> heartRateAxisRange(const QList<ChartData>& data) {
   return {5.0 * std::floor((lo - 20.0) / 5.0), 5.0 * std::ceil((hi + 20.0) / 5.0)};
 }
 
-LiveChartView::LiveChartView(QWidget* parent) : QChartView(parent) {
+// Built with its chart: setChart() would release (and leak) the view's default one.
+LiveChartView::LiveChartView(QWidget* parent) : QChartView(makeChart(), parent) {
   setRenderHint(QPainter::Antialiasing);
-  setChart(makeChart());
   setFrameShape(QFrame::NoFrame);
   // Only the chart's own redraws; no rubber band or scrolling by the user.
   setRubberBand(QChartView::NoRubberBand);
