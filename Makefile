@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean fuzz package
+.PHONY: all deps configure build run test bench clean fuzz package test-asan
 
 all: build
 
@@ -40,3 +40,10 @@ fuzz:
 	@cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Every test and each fuzz target (ASAN_FUZZ_SECONDS) under AddressSanitizer and UBSan with
+# leak checking, built with clang in $(ASAN_DIR).
+ASAN_DIR ?= build-asan
+ASAN_FUZZ_SECONDS ?= 10
+test-asan: deps
+	@bash scripts/test-asan.sh $(ASAN_DIR) $(ASAN_FUZZ_SECONDS) $(JOBS)

@@ -450,6 +450,7 @@ int runRecord(const QStringList& args, int argc, char** argv) {
 
     state.stopSequence(false);
     clock.runUntil([&] { return !state.isRunActive() && !state.isSequenceRunning(); }, 5000);
+    closeSensorLink(*ble, clock);
 
     std::printf("raw: %s\nHR: %s\nHRV: %s\n", qPrintable(state.rawFilePath()),
                 qPrintable(state.hrFilePath()), qPrintable(state.hrvFilePath()));

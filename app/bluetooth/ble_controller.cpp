@@ -30,6 +30,21 @@ constexpr char kNoCentral[] = "no Bluetooth central";
 
 }  // namespace
 
+// Counts an operation as under way for as long as its coroutine runs (the controller may go
+// first).
+class BleController::Busy {
+ public:
+  explicit Busy(BleController* controller) : controller_(controller) { ++controller->busy_; }
+  ~Busy() {
+    if (controller_) --controller_->busy_;
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  QPointer<BleController> controller_;
+};
+
 const QMap<QString, QStringList>& BleController::subscriptionMap() {
   static const QMap<QString, QStringList> map{
       {QLatin1String(kUartServiceUuid),
@@ -134,6 +149,7 @@ void BleController::stopScan() {
 }
 
 QCoro::Task<> BleController::connectToDevice(SensorDevice device) {
+  const Busy busy(this);
   setSelectedDevice(device);
   diag(QStringLiteral("Attempting to connect to device: %1, Name: %2")
            .arg(device.deviceId, device.nameText()));
@@ -150,6 +166,7 @@ QCoro::Task<> BleController::connectToDevice(SensorDevice device) {
 
 QCoro::Task<> BleController::disconnectFromDevice() {
   if (!selectedDevice_ || !central_) co_return;
+  const Busy busy(this);
   QPointer<BleController> self(this);
   BleCentral* central = central_;
   const QString id = selectedDevice_->deviceId;
@@ -162,6 +179,7 @@ QCoro::Task<> BleController::disconnectFromDevice() {
 }
 
 QCoro::Task<> BleController::discoverServices(QString deviceId) {
+  const Busy busy(this);
   if (!central_) {
     diag(QStringLiteral("DiscoverServices Error: ") + QLatin1String(kNoCentral));
     co_return;
@@ -202,6 +220,7 @@ QCoro::Task<bool> BleController::writeDataToDevice(QString command) {
 
 QCoro::Task<bool> BleController::writeCommand(QString command, QString failurePrefix) {
   if (!selectedDevice_) co_return false;
+  const Busy busy(this);
   const GattService* uart = nullptr;
   for (const GattService& s : discoveredServices_) {
     if (s.uuid.toLower() == QLatin1String(kUartServiceUuid)) {

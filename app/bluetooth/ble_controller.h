@@ -81,6 +81,11 @@ class BleController : public QObject, public Controller {
   // empty while scanning works.
   const QString& scanError() const { return scanError_; }
 
+  // No connect, discovery, write or disconnect is under way. Those run on without anyone
+  // waiting; whoever ends the program lets the clock run until the link is quiet, so that none
+  // is left suspended (and its memory lost) when the clock stops.
+  bool isQuiet() const { return busy_ == 0; }
+
   // Asks whatever shows `id` ("chart", "hr_chart", "axis_chart") to redraw.
   void update(const QString& id) { emit refreshRequested(id); }
 
@@ -107,6 +112,8 @@ class BleController : public QObject, public Controller {
   void refreshRequested(const QString& id);
 
  private:
+  class Busy;
+
   void onAdapterStateChanged(BleAdapterState state);
   void onDeviceFound(const SensorDevice& device);
   void onConnectionChanged(const QString& deviceId, bool connected, const QString& error);
@@ -125,4 +132,5 @@ class BleController : public QObject, public Controller {
   QList<GattService> discoveredServices_;
   std::optional<double> lastBatteryLevel_;
   QString scanError_;
+  int busy_ = 0;
 };

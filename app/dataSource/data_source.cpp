@@ -7,6 +7,7 @@
 
 #include "core/diag.h"
 #include "core/qt_scheduler.h"
+#include "dataSource/exp_answers.h"
 #include "service/login_expiry.h"
 
 namespace {
@@ -22,20 +23,9 @@ QList<QPair<QByteArray, QByteArray>> jsonHeaders(const QString& access) {
   return {{"Authorization", "Bearer " + access.toUtf8()}, {"Content-Type", "application/json"}};
 }
 
-// The decoded body; `ok` false when it is not JSON.
-QJsonValue decode(const QByteArray& body, bool* ok) {
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-  *ok = error.error == QJsonParseError::NoError;
-  if (!*ok) return {};
-  if (doc.isObject()) return doc.object();
-  if (doc.isArray()) return doc.array();
-  return {};
-}
-
 QJsonObject decodeObject(const QByteArray& body, const char* what) {
   bool ok = false;
-  const QJsonValue v = decode(body, &ok);
+  const QJsonValue v = decodeJsonBody(body, &ok);
   if (!ok || !v.isObject()) {
     throw ServerError(QStringLiteral("%1 is not a JSON object").arg(QLatin1String(what)));
   }
@@ -57,10 +47,6 @@ User requiredUser(const QJsonObject& o) {
   std::optional<User> user = User::fromJson(v.toObject(), &error);
   if (!user) throw ServerError(error);
   return *user;
-}
-
-QString describe(const HttpResponse& r) {
-  return httpErrorKindName(r.error) + QStringLiteral(": ") + r.errorText;
 }
 
 // The owner went away while the call was waiting: stop without touching it.
@@ -104,7 +90,7 @@ QCoro::Task<QList<User>> DataSourceUser::getUser(QString userid, QString passwor
   }
 
   if (r.hasAnswer) diag(QStringLiteral("response code : ") + QString::number(r.status));
-  diag(QStringLiteral("DataSourceUser getUser HTTP client error: ") + describe(r));
+  diag(QStringLiteral("DataSourceUser getUser HTTP client error: ") + describeFailure(r));
   switch (r.error) {
     case HttpErrorKind::ConnectionTimeout:
     case HttpErrorKind::ConnectionError:
@@ -119,7 +105,7 @@ QCoro::Task<QList<User>> DataSourceUser::getUser(QString userid, QString passwor
   }
   if (!r.hasAnswer) throw ServerError(QStringLiteral("fail"), r.errorText);
   bool ok = false;
-  const QJsonValue body = decode(r.body, &ok);
+  const QJsonValue body = decodeJsonBody(r.body, &ok);
   QString first;
   const QJsonValue errors = body.toObject().value(QStringLiteral("non_field_errors"));
   if (errors.isArray() && !errors.toArray().isEmpty()) first = errors.toArray().first().toString();
@@ -154,11 +140,11 @@ QCoro::Task<std::optional<QList<User>>> DataSourceUser::setUser(QString userid, 
     decodeObject(r.body, "sign-up answer");
     co_return QList<User>{};
   }
-  diag(QStringLiteral("print(response.statusCode): ") + describe(r));
+  diag(QStringLiteral("print(response.statusCode): ") + describeFailure(r));
   if (!r.hasAnswer || r.body.isEmpty()) throw ServerError(r.errorText, r.errorText);
   diag(QString::number(r.status));
   bool ok = false;
-  const QJsonValue body = decode(r.body, &ok);
+  const QJsonValue body = decodeJsonBody(r.body, &ok);
   if (!ok || !body.isObject()) co_return std::nullopt;
   // The refusal's text keeps the server's key order: the screen shows the first bracketed
   // message, which must be the one the server put first.
@@ -184,7 +170,7 @@ QCoro::Task<QList<User>> DataSourceUser::checkToken(QString access, QString refr
     if (body.value(QStringLiteral("success")) != QJsonValue(true)) co_return QList<User>{};
     co_return QList<User>{requiredUser(body)};
   }
-  diag(QStringLiteral("DataSourceUser checkToken HTTP client error: ") + describe(r));
+  diag(QStringLiteral("DataSourceUser checkToken HTTP client error: ") + describeFailure(r));
   if (!self) throw ServerError(QStringLiteral("error"));
   co_return co_await refreshAccessToken(refresh);
 }
@@ -351,39 +337,7 @@ QCoro::Task<std::optional<QList<Experiments>>> DataSourceExperiments::getMyExpLi
   req.headers = jsonHeaders(access);
   const HttpResponse r = co_await httpClient_->send(req);
   throwIfClosed(r);
-
-  if (r.isSuccess()) {
-    if (r.status != 200) co_return QList<Experiments>{};
-    bool ok = false;
-    const QJsonValue body = decode(r.body, &ok);
-    if (!ok || !body.isObject() ||
-        body.toObject().value(QStringLiteral("success")) != QJsonValue(true)) {
-      co_return QList<Experiments>{};
-    }
-    QList<Experiments> list;
-    const QJsonValue data = body.toObject().value(QStringLiteral("expData"));
-    if (!data.isArray()) {
-      diag(QStringLiteral("getMyExpList error: \"expData\" is not a list"));
-      co_return QList<Experiments>{};
-    }
-    for (const QJsonValue& v : data.toArray()) {
-      QString error = QStringLiteral("an experiment is not an object");
-      std::optional<Experiments> e =
-          v.isObject() ? Experiments::fromJson(v.toObject(), &error) : std::nullopt;
-      if (!e) {
-        diag(QStringLiteral("getMyExpList error: ") + error);
-        co_return QList<Experiments>{};
-      }
-      list << *e;
-    }
-    co_return list;
-  }
-  if (r.hasAnswer) {
-    if (r.status == 401) co_return std::nullopt;
-    co_return QList<Experiments>{};
-  }
-  diag(QStringLiteral("getMyExpList HTTP client error: ") + describe(r));
-  throw ServerError(QStringLiteral("network"), r.errorText);
+  co_return expListAnswer(r);
 }
 
 QJsonObject DataSourceExperiments::newExperimentBody(const QString& expTitle,
@@ -424,25 +378,7 @@ QCoro::Task<std::optional<QJsonObject>> DataSourceExperiments::postExpOnce(QStri
   req.body = QJsonDocument(newExperimentBody(expTitle, start, end)).toJson(QJsonDocument::Compact);
   const HttpResponse r = co_await httpClient_->send(req);
   throwIfClosed(r);
-
-  if (r.hasAnswer) diag(QStringLiteral("exp regist ") + QString::number(r.status));
-  if (r.isSuccess()) {
-    if (r.status != 200) co_return QJsonObject{};
-    bool ok = false;
-    const QJsonValue body = decode(r.body, &ok);
-    if (!ok || !body.isObject()) {
-      diag(QStringLiteral("catch error:the answer is not a JSON object"));
-      co_return QJsonObject{};
-    }
-    co_return body.toObject();
-  }
-  if (r.hasAnswer) {
-    if (r.status == 401) co_return std::nullopt;
-    diag(QStringLiteral("catch error:") + describe(r));
-    co_return QJsonObject{};
-  }
-  diag(QStringLiteral("postExp HTTP client error: ") + describe(r));
-  throw ServerError(QStringLiteral("network"), r.errorText);
+  co_return newExpAnswer(r);
 }
 
 QCoro::Task<double> DataSourceExperiments::getTotalSize() {
@@ -460,7 +396,7 @@ QCoro::Task<std::optional<double>> DataSourceExperiments::getTotalSizeOnce(QStri
     if (r.status != 200) co_return -1.0;
     diag(QStringLiteral("totalsize responseBody : ") + QString::fromUtf8(r.body));
     bool ok = false;
-    const QJsonValue body = decode(r.body, &ok);
+    const QJsonValue body = decodeJsonBody(r.body, &ok);
     const QJsonValue size = body.toObject().value(QStringLiteral("totalDataSize"));
     // Any JSON number counts: 12 and 12.0 are the same size.
     if (!ok || !size.isDouble()) {
@@ -470,11 +406,11 @@ QCoro::Task<std::optional<double>> DataSourceExperiments::getTotalSizeOnce(QStri
     co_return size.toDouble();
   }
   if (r.hasAnswer) {
-    diag(QStringLiteral("getTotalSize HTTP client error: ") + describe(r));
+    diag(QStringLiteral("getTotalSize HTTP client error: ") + describeFailure(r));
     if (r.status == 401) co_return std::nullopt;
     co_return -1.0;
   }
-  diag(QStringLiteral("getTotalSize HTTP client error: ") + describe(r));
+  diag(QStringLiteral("getTotalSize HTTP client error: ") + describeFailure(r));
   throw ServerError(QStringLiteral("network"), r.errorText);
 }
 
@@ -528,7 +464,7 @@ QCoro::Task<std::optional<bool>> DataSourceExperiments::uploadOnce(fileData reco
     if (r.status == 201) diag(QString::fromUtf8(r.body));
     co_return true;
   }
-  diag(QStringLiteral("upload HTTP client error: ") + describe(r) + QStringLiteral(" ") +
+  diag(QStringLiteral("upload HTTP client error: ") + describeFailure(r) + QStringLiteral(" ") +
        QString::fromUtf8(r.body));
   if (!r.hasAnswer) throw ServerError(QStringLiteral("network"), r.errorText);
   if (r.status == 401) co_return std::nullopt;

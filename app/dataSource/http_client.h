@@ -21,25 +21,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/scheduler.h"
+#include "dataSource/http_response.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
-
-// How a call ended without a 2xx answer.
-enum class HttpErrorKind {
-  None,
-  ConnectionTimeout,  // no connection within the time-out
-  SendTimeout,        // the request body stalled
-  ReceiveTimeout,     // the answer did not come
-  Cancelled,          // abandoned (the client was closed)
-  BadCertificate,     // TLS verification failed, or an address refused as insecure
-  BadResponse,        // an answer that is not HTTP
-  BadStatus,          // an answer with a status outside 200-299
-  ConnectionError,    // refused, reset, dropped, name not resolved
-  Unknown,
-};
-
-QString httpErrorKindName(HttpErrorKind kind);
 
 struct HttpFormPart {
   QString name;
@@ -65,18 +50,6 @@ struct HttpLimits {
   std::chrono::milliseconds deadline{60000};    // the whole call
   std::chrono::milliseconds slowAnswerWait{600000};
   qint64 maxAnswerBytes = 16 * 1024 * 1024;
-};
-
-struct HttpResponse {
-  bool hasAnswer = false;  // the server answered with an HTTP status
-  int status = 0;
-  QByteArray body;
-  HttpErrorKind error = HttpErrorKind::None;
-  QString errorText;          // the client's description of a failure
-  bool clientClosed = false;  // the owning client was destroyed while waiting
-
-  bool isSuccess() const { return hasAnswer && status >= 200 && status < 300; }
-  bool isErrorAnswer() const { return hasAnswer && !isSuccess(); }
 };
 
 class HttpClient : public QObject {

@@ -47,3 +47,11 @@ bool connectSensor(BleController& ble, const SensorDevice& device, ClockDriver& 
   clock.runFor(500);
   return ble.connectionStatus() == BleConnectStatus::connected;
 }
+
+bool closeSensorLink(BleController& ble, ClockDriver& clock) {
+  ble.stopScan();
+  const auto quiet = [&] { return ble.isQuiet(); };
+  clock.runUntil(quiet, 5000);
+  ble.disconnectFromDevice();
+  return clock.runUntil(quiet, 5000);
+}

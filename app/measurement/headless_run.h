@@ -34,3 +34,9 @@ class ClockDriver {
 // Connects `device` and waits for the service discovery and the subscriptions that follow.
 // False when the link did not come up within 20 s.
 bool connectSensor(BleController& ble, const SensorDevice& device, ClockDriver& clock);
+
+// Ends the link before the program ends: lets the commands still on their way (the stop
+// sequence's last ones) finish, disconnects and waits for that too, so that no operation of
+// the link is left suspended when the clock stops. False when the link did not become quiet
+// within 5 s.
+bool closeSensorLink(BleController& ble, ClockDriver& clock);

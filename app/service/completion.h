@@ -10,6 +10,12 @@
 
 template <class T>
 class Completion {
+  // Declared first: the awaiter below names it.
+  struct State {
+    std::optional<T> value;
+    std::coroutine_handle<> waiter;
+  };
+
  public:
   Completion() : state_(std::make_shared<State>()) {}
 
@@ -39,9 +45,5 @@ class Completion {
   Awaiter operator co_await() const { return Awaiter{state_}; }
 
  private:
-  struct State {
-    std::optional<T> value;
-    std::coroutine_handle<> waiter;
-  };
   std::shared_ptr<State> state_;
 };

@@ -20,7 +20,11 @@ namespace {
 // The window's close button and the back key go through the navigator.
 class WindowGuard : public QObject {
  public:
-  WindowGuard(QWidget* window, Navigator* nav) : QObject(window), nav_(nav) {}
+  WindowGuard(QWidget* window, Navigator* nav) : QObject(window), nav_(nav) {
+    // Let go as soon as the navigator starts to go: events still pass through here while its
+    // widgets are deleted, and a half-destroyed navigator is no Navigator any more.
+    connect(nav, &Navigator::tearingDown, this, [this] { nav_ = nullptr; });
+  }
 
  protected:
   bool eventFilter(QObject* obj, QEvent* event) override {
@@ -43,7 +47,7 @@ class WindowGuard : public QObject {
   }
 
  private:
-  QPointer<Navigator> nav_;
+  Navigator* nav_;
 };
 
 }  // namespace

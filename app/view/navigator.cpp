@@ -199,6 +199,9 @@ Navigator::Navigator(Scheduler& scheduler, ControllerRegistry& registry, QWidget
 }
 
 Navigator::~Navigator() {
+  emit tearingDown();
+  for (const QPointer<QWidget>& w : retired_) delete w.data();
+  retired_.clear();
   for (DialogBarrier* b : dialogs_->barriers) delete b;
   dialogs_->barriers.clear();
   delete dialogs_;
@@ -241,9 +244,15 @@ void Navigator::removeRoute(Route route) {
     // The screen may be running the very handler that removed it: delete it from the loop,
     // but cut it off from its controllers now.
     s->setParent(nullptr);
-    s->deleteLater();
+    retire(s);
   }
   registry_.removeRoute(route.id);
+}
+
+void Navigator::retire(QWidget* widget) {
+  std::erase_if(retired_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  retired_.emplace_back(widget);
+  widget->deleteLater();
 }
 
 void Navigator::showTop() {
@@ -387,7 +396,7 @@ void Navigator::closeDialog(QWidget* dialog) {
       v.erase(it);
       b->hide();
       b->setParent(nullptr);
-      b->deleteLater();
+      retire(b);
       return;
     }
   }

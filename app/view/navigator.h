@@ -35,7 +35,9 @@ class Screen : public QWidget {
   virtual void dispose() {}
 
  private:
-  Navigator* navigator_;
+  // The navigator deletes every screen it made before it goes (see ~Navigator), so this is
+  // set for a screen's whole life, its destructor included.
+  QPointer<Navigator> navigator_;
 };
 
 class Navigator : public QWidget {
@@ -127,6 +129,8 @@ class Navigator : public QWidget {
  signals:
   void stackChanged();
   void noticeChanged();
+  // First thing in the destructor: from here on nothing may use the navigator.
+  void tearingDown();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -147,12 +151,17 @@ class Navigator : public QWidget {
   RouteId topRouteId() const;
   void removeRoute(Route route);
   void showTop();
+  // A removed screen or closed dialog is deleted from the event loop; the navigator deletes
+  // those still waiting when it goes, so none outlives it (or the clock and registry it
+  // hands out).
+  void retire(QWidget* widget);
 
   Scheduler& scheduler_;
   ControllerRegistry& registry_;
   std::vector<Route> routes_;
   NoticeCenter* notices_;
   DialogLayer* dialogs_;
+  std::vector<QPointer<QWidget>> retired_;
   std::function<void()> closeApp_;
   bool appCloseRequested_ = false;
 };

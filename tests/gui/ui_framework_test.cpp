@@ -65,6 +65,16 @@ class OtherScreenB : public Screen {
   OtherScreenB(Navigator& nav, QString name) : Screen(nav) { setObjectName(name); }
 };
 
+// Like the search screens: its destructor cancels its timer through the navigator's clock.
+class TimerScreen : public Screen {
+ public:
+  explicit TimerScreen(Navigator& nav) : Screen(nav) {
+    timer = nav.scheduler().after(std::chrono::hours(1), [] {});
+  }
+  ~TimerScreen() override { navigator().scheduler().cancel(timer); }
+  Scheduler::Handle timer;
+};
+
 class Framework : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +205,26 @@ TEST_F(Framework, DialogsBelongToTheRouteThatOpenedThem) {
   nav->pop();
   ASSERT_NE(nav->topDialog(), nullptr);
   EXPECT_EQ(qobject_cast<QLabel*>(nav->topDialog())->text(), QStringLiteral("base dialog"));
+}
+
+// Removed screens and closed dialogs are deleted from the event loop. A navigator that goes
+// before that happens takes them along: their destructors still reach the navigator.
+TEST_F(Framework, NothingItRemovedOutlivesTheNavigator) {
+  nav->push<OtherScreen>(QStringLiteral("a"));
+  QPointer<QWidget> popped = nav->push<TimerScreen>();
+  auto* dialog = new QLabel(QStringLiteral("d"));
+  QPointer<QWidget> closed = dialog;
+  nav->showDialog(dialog);
+  nav->closeDialog(dialog);
+  nav->pop();
+  QPointer<QWidget> replaced = nav->push<TimerScreen>();
+  nav->replace<OtherScreenB>(QStringLiteral("b"));
+  ASSERT_FALSE(popped.isNull());  // still waiting for the event loop
+
+  nav.reset();
+  EXPECT_TRUE(popped.isNull());
+  EXPECT_TRUE(replaced.isNull());
+  EXPECT_TRUE(closed.isNull());
 }
 
 TEST_F(Framework, NoticesQueueRunForTheirTimeAndCloseAll) {

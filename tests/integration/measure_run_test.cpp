@@ -517,7 +517,9 @@ TEST(MeasureRun, ThroughTheSimulatedSensorLink) {
     driver.runFor(5000);
     state.stopSequence(false);
     driver.runUntil([&] { return !state.isRunActive(); }, 1000);
-    driver.runFor(200);  // the last write is still on its way
+    // The last writes are still on their way: they arrive, then the link closes.
+    ASSERT_TRUE(closeSensorLink(*ble, driver));
+    EXPECT_FALSE(sensor.isConnected());
     EXPECT_FALSE(sensor.ppgEnabled());
     EXPECT_EQ(state.rawRowCount(), 15 * 50);
 

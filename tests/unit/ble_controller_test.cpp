@@ -202,6 +202,29 @@ TEST_F(BleControllerTest, WritesGoToTheUartWriteCharacteristicAsLowBytes) {
                   .startsWith(QStringLiteral("write %1 %2 ").arg(kUartUpper, kWriteUpper)));
 }
 
+// Nobody waits for most link operations; the link is quiet only when none is under way, so
+// that a program can let them all end before it stops its clock.
+TEST_F(BleControllerTest, QuietOnlyWhenNoOperationIsUnderWay) {
+  EXPECT_TRUE(ble.isQuiet());
+  startTask(ble.connectToDevice(SensorDevice{QStringLiteral("S1"), QStringLiteral("Senvix")}));
+  EXPECT_FALSE(ble.isQuiet());
+  scheduler.advance(1s);  // connected, discovered and subscribed
+  EXPECT_TRUE(ble.isQuiet());
+
+  startTask(ble.writeDataToDevice(QStringLiteral("\nSET BPM 0\n")));
+  startTask(ble.writeCMDToDevice(QStringLiteral("\nset ppg_enable 0\n")));
+  EXPECT_FALSE(ble.isQuiet());
+  scheduler.advance(100ms);
+  EXPECT_TRUE(ble.isQuiet());
+  EXPECT_EQ(central.written.size(), 2);
+
+  startTask(ble.disconnectFromDevice());
+  EXPECT_FALSE(ble.isQuiet());
+  scheduler.advance(100ms);
+  EXPECT_TRUE(ble.isQuiet());
+  EXPECT_FALSE(ble.selectedDevice().has_value());
+}
+
 TEST_F(BleControllerTest, WriteFailuresAreLoggedWithTheOperationsText) {
   connectAndDiscover();
   central.failures.insert(QStringLiteral("write"), QStringLiteral("GATT 0x03"));

@@ -148,6 +148,8 @@ TEST(PpgCounts, ScalesOnlyWhatIsNotAlreadyCounts) {
   EXPECT_EQ(negative.counts, (std::vector<std::uint16_t>{0, 32768, 65535}));
   EXPECT_TRUE(toPpgCounts({70000, 80000}).scaled);
   EXPECT_EQ(toPpgCounts({0.5, 0.5}).counts, (std::vector<std::uint16_t>{32768, 32768}));
+  // A span too wide for a double still maps the ends onto the ends.
+  EXPECT_EQ(toPpgCounts({-1e308, 0, 1e308}).counts, (std::vector<std::uint16_t>{0, 32768, 65535}));
 }
 
 }  // namespace

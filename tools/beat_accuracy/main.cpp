@@ -75,6 +75,7 @@ Row measure(const Scenario& sc, const std::vector<MotionEpisode>& motion, bool f
     driver.runFor(static_cast<std::int64_t>(duration * 1000));
     state.stopSequence(false);
     driver.runUntil([&] { return !state.isRunActive(); }, 5000);
+    closeSensorLink(*ble, driver);
     rawPath = state.rawFilePath();
   }
   if (columnOnly) {

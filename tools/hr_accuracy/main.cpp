@@ -63,6 +63,7 @@ Result measure(const Scenario& sc, double duration, std::uint64_t seed, double w
     driver.runFor(static_cast<std::int64_t>(duration * 1000));
     state.stopSequence(false);
     driver.runUntil([&] { return !state.isRunActive(); }, 5000);
+    closeSensorLink(*ble, driver);
 
     QFile hr(state.hrFilePath());
     if (!hr.open(QIODevice::ReadOnly)) return r;
