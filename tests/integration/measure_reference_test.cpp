@@ -334,7 +334,7 @@ TEST(MeasureReference, HeartRateAndHrvFilesFollowTheAnalysisRules) {
   tap.run(2.35);
   const QString firstRun = rig.state->hrFilePath();
   tap.start();
-  // The count is in no file, and a stale one would only bite once the history is full again.
+  // The count shows in no file (a run's first accepted window clears it too): read the state.
   EXPECT_EQ(rig.state->outlierRun(), 0) << "a run starts without outliers";
   tap.run(35.5);
   tap.stop();
