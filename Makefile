@@ -47,3 +47,10 @@ ASAN_DIR ?= build-asan
 ASAN_FUZZ_SECONDS ?= 10
 test-asan: deps
 	@bash scripts/test-asan.sh $(ASAN_DIR) $(ASAN_FUZZ_SECONDS) $(JOBS)
+
+# Mutation check: each change listed in scripts/mutants.txt, applied alone to a copy of the
+# tree (build-mutants), must make a test fail. MUTANTS_TESTS=REGEX runs only the matching
+# tests (default: the whole suite); MUTANTS_ONLY=REGEX picks changes by their description.
+.PHONY: mutants
+mutants:
+	@JOBS=$(JOBS) bash scripts/mutants.sh
