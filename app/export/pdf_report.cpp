@@ -137,6 +137,9 @@ QChart* hrChart(const recording::Recording& r) {
     upper->append({{e.start, hi}, {e.end, hi}});
     lower->append({{e.start, lo}, {e.end, lo}});
     auto* band = new QAreaSeries(upper, lower);
+    // An area series does not own its bounds.
+    upper->setParent(band);
+    lower->setParent(band);
     QColor fill = colors[e.code];
     fill.setAlpha(70);
     band->setBrush(fill);

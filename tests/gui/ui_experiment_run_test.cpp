@@ -85,6 +85,8 @@ class ExperimentRun : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    // The link's disconnect finishes on the clock, while the sensor is still there.
+    advance(std::chrono::seconds(1));
     uitest::settle();
     ControllerRegistry::instance().clear();
     setDefaultSensorCentral(nullptr);

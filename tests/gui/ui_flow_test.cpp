@@ -63,6 +63,8 @@ class AppFlow : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    // The link's disconnect finishes on the clock, while the sensor is still there.
+    advance(std::chrono::seconds(1));
     uitest::settle();
     ControllerRegistry::instance().clear();
     setDefaultSensorCentral(nullptr);

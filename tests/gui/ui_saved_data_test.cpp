@@ -151,7 +151,8 @@ TEST_F(SavedData, BothScreensListTheRecordingAndUploadSendsOnlyNewLabels) {
             QStringList{QStringLiteral("Senvix_raw_20241024_065221.csv")});
   ASSERT_EQ(uploads().size(), 1);
   QString eventLabel;
-  for (const auto& part : uploads().first().parts) {
+  const auto received = uploads();  // the loop below must not run over a temporary
+  for (const auto& part : received.first().parts) {
     if (part.name == QLatin1String("eventLabel")) eventLabel = QString::fromUtf8(part.content);
   }
   EXPECT_EQ(eventLabel, QStringLiteral(R"({"2":"과제"})"));

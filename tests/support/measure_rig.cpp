@@ -41,6 +41,9 @@ void MeasureRig::makeState() {
 
 MeasureRig::~MeasureRig() {
   state.reset();
+  // A sequence a test left waiting ends (it finds the state gone) before the clock goes.
+  stopFeed();
+  scheduler.advance(std::chrono::seconds(1));
   registry.clear();
   DatabaseHelper::closeConnection();
   qunsetenv("SENVIX_DATA_DIR");

@@ -22,6 +22,8 @@ class BleControllerTest : public ::testing::Test {
     central.services = testsupport::sensorLikeServices();
     ble.onInit();
   }
+  // Whatever a test left under way ends before the clock goes.
+  ~BleControllerTest() override { scheduler.advance(1s); }
 
   // Connects to "S1" and lets discovery and subscription finish.
   void connectAndDiscover() {
