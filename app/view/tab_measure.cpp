@@ -156,16 +156,24 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   exportEdfAfterEachRun(s, [this](const QString& reason) {
     navigator().showNotice(QStringLiteral("EDF+ 저장 실패"), reason, 5);
   });
+  connect(s, &MeasureScreenState::ppgSeriesUpdated, this,
+          [this](const QList<int>& added, const QList<int>& removed) {
+            ppgChart_->applyChanges(state_->ppgChartData(), added, removed);
+          });
+  connect(s, &MeasureScreenState::imuSeriesUpdated, this,
+          [this](const QList<int>& added, const QList<int>& removed) {
+            motionChart_->applyChanges(state_->imuChartData(), added, removed);
+          });
   connect(s, &MeasureScreenState::refreshRequested, this, [this](const QString& chart) {
     if (chart == QLatin1String("chart")) {
-      ppgChart_->setData(state_->ppgChartData());
+      ppgChart_->redraw();
       showEventMarkers();
     } else if (chart == QLatin1String("axis_chart")) {
-      motionChart_->setData(state_->imuChartData());
+      motionChart_->redraw();
     }
   });
   connect(s, &MeasureScreenState::hrChartDataChanged, this, [this]() {
-    hrChart_->setData(state_->hrChartData());
+    hrChart_->follow(state_->hrChartData());
     if (!state_->isHrReady()) refreshHrArea();
   });
   connect(s, &MeasureScreenState::isHrReadyChanged, this, &MeasureScreen::refreshHrArea);
@@ -212,6 +220,9 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
             &MeasureScreen::refreshInfoRow);
   }
 
+  const auto clock = [&scheduler = nav.scheduler()]() { return scheduler.elapsedMs(); };
+  ppgChart_->setClock(clock);
+  motionChart_->setClock(clock);
   ppgChart_->setData(s->ppgChartData());
   hrChart_->setData(s->hrChartData());
   motionChart_->setData(s->imuChartData());
