@@ -265,7 +265,7 @@ QList<double> LiveChartView::timeLabels() const {
 
 int LiveChartView::maxValueLabels() const {
   const double h = chart()->plotArea().height();
-  return h > 0 ? std::max(3, static_cast<int>(h / 24)) : 7;
+  return h > 0 ? std::max(3, static_cast<int>(h / 18)) : 7;
 }
 
 QPointF LiveChartView::toPosition(QPointF value) const {
@@ -313,10 +313,9 @@ void LiveChartView::redraw(chart_range::Range valueRange) {
   }
   const auto [lo, hi] = valueRange;
   // Set only on a change: a new range relabels the axis and lays the chart out again.
-  if (lo != axisY_->min() || hi != axisY_->max()) {
-    axisY_->setRange(lo, hi);
-    axisY_->setTickInterval(chart_range::readableStep(lo, hi, maxValueLabels(), 5.0));
-  }
+  if (lo != axisY_->min() || hi != axisY_->max()) axisY_->setRange(lo, hi);
+  const double step = chart_range::readableStep(lo, hi, maxValueLabels(), 5.0);
+  if (step != axisY_->tickInterval()) axisY_->setTickInterval(step);
   if (tipShown_ && tipAnchor_.x() < t0_) tipShown_ = false;
   overlay_->update();
   ++redraws_;
@@ -398,7 +397,12 @@ bool fitsReport(qsizetype oldCount, qsizetype newCount, const QList<int>& added,
   for (int i = 0; i < added.size(); ++i) {
     if (added[i] != newCount - added.size() + i) return false;
   }
-  return oldCount - removed.size() + added.size() == newCount;
+  return newCount > 0 && oldCount - removed.size() + added.size() == newCount;
+}
+
+// After an edit the curve must begin and end where the list does, or the report was wrong.
+bool sameEnds(const QList<QPointF>& pts, double firstTime, double lastTime) {
+  return !pts.isEmpty() && pts.first().x() == firstTime && pts.last().x() == lastTime;
 }
 
 QString valueTooltipText(const QList<QPointF>& pts, int i) {
@@ -428,6 +432,9 @@ void PpgChart::applyChanges(const QList<ChartData>& data, const QList<int>& adde
   QList<QPointF> in;
   for (int i : added) in.append(valuePoint(data[i]));
   editTrace(0, static_cast<int>(removed.size()), in);
+  if (!sameEnds(points(), data.first().elapsedTime, data.last().elapsedTime)) {
+    setTracePoints(0, valuePoints(data));
+  }
 }
 
 void PpgChart::redraw() {
@@ -567,6 +574,10 @@ void MotionChart::applyChanges(const QList<ChartAxisData>& data, const QList<int
     for (int a = 0; a < 3; ++a) in[a].append(v[a]);
   }
   for (int a = 0; a < 3; ++a) editTrace(a, static_cast<int>(removed.size()), in[a]);
+  if (!sameEnds(points(), rounded(data.first().elapsedTime, 2),
+                rounded(data.last().elapsedTime, 2))) {
+    setData(data);
+  }
 }
 
 void MotionChart::redraw() {

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplineSeries>
 #include <QToolButton>
 
+#include "algorithm/decimal.h"
 #include "bluetooth/ble_controller.h"
 #include "bluetooth/ble_uuids.h"
 #include "bluetooth/frame_encoder.h"
@@ -125,10 +125,20 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   ASSERT_TRUE(measure->state()->isRunActive());
   EXPECT_TRUE(ble->isMeasuring());
   EXPECT_GT(measure->ppgChart()->redrawCount(), redrawsBefore + 20);
-  EXPECT_EQ(measure->ppgChart()->series()->count(), 100);
+  EXPECT_EQ(measure->ppgChart()->points().size(), 100);
   int nonZero = 0;
-  for (const QPointF& p : measure->ppgChart()->series()->points()) nonZero += p.y() != 0.0;
+  for (const QPointF& p : measure->ppgChart()->points()) nonZero += p.y() != 0.0;
   EXPECT_GT(nonZero, 50);
+  // Fed five points at a time, the curves still hold exactly the state's chart data.
+  QList<QPointF> ppgPoints, motionZ;
+  for (const ChartData& d : measure->state()->ppgChartData()) {
+    ppgPoints.append({d.elapsedTime, decimal::roundTo(d.value, 4)});
+  }
+  for (const ChartAxisData& d : measure->state()->imuChartData()) {
+    motionZ.append({decimal::roundTo(d.elapsedTime, 2), decimal::roundTo(d.z_value, 4)});
+  }
+  EXPECT_EQ(measure->ppgChart()->points(), ppgPoints);
+  EXPECT_EQ(measure->motionChart()->points(2), motionZ);
   const QString elapsed = measure->elapsedLabel()->text();
   EXPECT_NE(elapsed, QStringLiteral("00:00:00"));
   advance(2000ms);
