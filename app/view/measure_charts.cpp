@@ -290,6 +290,10 @@ chart_range::Range LiveChartView::stableValueRange() {
       }
     }
   }
+  // Nothing drawn (the zero points after a stop): no curve to keep a range for.
+  bool idle = true;
+  for (int t = 0; t < traceCount() && idle; ++t) idle = drawnSegments(t).isEmpty();
+  if (idle) stable_.reset();
   std::int64_t now = 0;
   if (clock_) {
     now = clock_();
