@@ -170,7 +170,13 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   QWidget* files = nav->topDialog();
   auto* folder = files->findChild<QLabel*>(QStringLiteral("runFolder"));
   ASSERT_NE(folder, nullptr);
-  EXPECT_EQ(folder->text().remove(QChar(0x200B)), measure->state()->recordDirPath());
+  EXPECT_EQ(folder->text().remove(QLatin1Char('\n')), measure->state()->recordDirPath());
+  // Nothing is cut off at the phone width: the whole path shows and every button fits.
+  EXPECT_GE(folder->height(), folder->sizeHint().height());
+  for (auto* b : files->findChildren<QPushButton*>()) {
+    const QRect inDialog(b->mapTo(files, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(files->rect().contains(inDialog)) << b->text().toStdString();
+  }
   EXPECT_NE(uitest::findLabel(files, measure->state()->rawFileName()), nullptr);
   EXPECT_NE(uitest::findLabel(files, measure->state()->hrvFileName()), nullptr);
   UrlCatcher opened;
