@@ -70,7 +70,10 @@ void printRecordHelp() {
       "  --sim-hr-schedule T:BPM,...   heart-rate schedule; rates ramp between points and a\n"
       "                       repeated time makes a step: 0:70,60:70,60:120\n"
       "  --sim-motion T-T,... motion episodes, optionally T-T@INTENSITY (1 = brisk)\n"
-      "  --seed N             random seed of the simulation (default 1)\n\n"
+      "  --seed N             random seed of the simulation (default 1)\n"
+      "  --sim-drop T[-T]     the link drops at the first time and the sensor is back from\n"
+      "                       the second (never without it); the run retries the link and\n"
+      "                       prints each gap\n\n"
       "Ctrl+C ends the run early through the stop sequence; the files keep what was recorded.\n\n"
       "Exit status: 0 when the run was recorded, 1 when the sensor could not be used or a\n"
       "file could not be written, 2 on a bad option.\n",
@@ -231,6 +234,19 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
         *error = QStringLiteral("--sim-motion: ") + why;
         return false;
       }
+      o->simOptionGiven = true;
+    } else if (a == QLatin1String("--sim-drop")) {
+      if (!take()) return false;
+      const QStringList span = value.split(QLatin1Char('-'));
+      double drop = 0, back = 0;
+      const bool ok = span.size() <= 2 && parseSeconds(span[0], &drop) &&
+                      (span.size() == 1 || (parseSeconds(span[1], &back) && back > drop));
+      if (!ok) {
+        *error = QStringLiteral("--sim-drop needs T or T-T in seconds, the return after the drop");
+        return false;
+      }
+      o->sim.dropConnectionAt = drop;
+      if (span.size() == 2) o->sim.dropReturnAt = back;
       o->simOptionGiven = true;
     } else if (a == QLatin1String("--seed")) {
       if (!take()) return false;
@@ -429,13 +445,19 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(state.recordingError()));
     }
 
+    QObject::connect(&state, &MeasureScreenState::gapRecorded, [&](const RunGap& gap) {
+      std::printf("gap at row time %s s: %s s without the sensor\n",
+                  qPrintable(fixedText2(gap.startRowTime)),
+                  qPrintable(fixedText2(gap.lengthSeconds)));
+    });
     qint64 seconds = 0;
     const auto printer = scheduler->every(std::chrono::seconds(1), [&] {
       ++seconds;
-      std::printf("%s  HR %s bpm  motion %s  battery %d%%\n",
+      std::printf("%s  HR %s bpm  motion %s  battery %d%%%s\n",
                   qPrintable(durationToStringWithComma(static_cast<double>(seconds))),
                   qPrintable(fixedText2(state.heartRate())),
-                  qPrintable(fixedText2(state.motionLevel())), state.batteryPercent());
+                  qPrintable(fixedText2(state.motionLevel())), state.batteryPercent(),
+                  state.isLinkLost() ? "  sensor link lost" : "");
       if (!o.fast) std::fflush(stdout);
     });
     const std::int64_t durationMs = std::llround(o.duration * 1000);

@@ -332,8 +332,9 @@ class MeasureScreenState : public QObject {
   void _watchLink();
   void _releaseLink();
   void _recordGap(const RunGap& gap);
-  // Row time the next data row will carry, counting a second still in the sensor queues.
-  double _nextRowTime() const;
+  // At a loss of the link: drops the unfinished second and gives the row time the next data
+  // row will carry.
+  double _onLinkLost();
   void sendCmd(const QString& text);
   void sendData(const QString& text);
   void refresh(const QString& chart);

@@ -22,8 +22,8 @@ RunLinkKeeper::~RunLinkKeeper() {
   scheduler_.cancel(retryTimer_);
 }
 
-void RunLinkKeeper::watch(std::function<double()> rowTimeAtLoss) {
-  rowTimeAtLoss_ = std::move(rowTimeAtLoss);
+void RunLinkKeeper::watch(std::function<double()> atLoss) {
+  atLoss_ = std::move(atLoss);
   watching_ = true;
 }
 
@@ -50,7 +50,7 @@ void RunLinkKeeper::onStatusChanged() {
     device_ = ble_->selectedDevice();
     lost_ = true;
     lostAtMs_ = scheduler_.elapsedMs();
-    lostAtRowTime_ = rowTimeAtLoss_ ? rowTimeAtLoss_() : 0.0;
+    lostAtRowTime_ = atLoss_ ? atLoss_() : 0.0;
     attempts_ = 0;
     diag(QStringLiteral("sensor link lost during the run; reconnecting to ") + device_->deviceId);
     emit linkLostChanged(true);

@@ -39,9 +39,9 @@ class RunLinkKeeper : public QObject {
   RunLinkKeeper(Scheduler& scheduler, BleController* ble, QObject* parent = nullptr);
   ~RunLinkKeeper() override;
 
-  // The run is recording: a loss of the connected link from now on opens a gap.
-  // `rowTimeAtLoss` gives the row time the next data row will carry.
-  void watch(std::function<double()> rowTimeAtLoss);
+  // The run is recording: a loss of the connected link from now on opens a gap. `atLoss` is
+  // called at each loss and gives the row time the next data row will carry.
+  void watch(std::function<double()> atLoss);
   // The run stops: no further attempts. A gap still open ends now and is returned.
   std::optional<RunGap> release();
 
@@ -65,7 +65,7 @@ class RunLinkKeeper : public QObject {
 
   Scheduler& scheduler_;
   QPointer<BleController> ble_;
-  std::function<double()> rowTimeAtLoss_;
+  std::function<double()> atLoss_;
   bool watching_ = false;
   bool lost_ = false;
   std::optional<SensorDevice> device_;

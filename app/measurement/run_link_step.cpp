@@ -11,18 +11,23 @@
 
 void MeasureScreenState::_watchLink() {
   gaps_.clear();
-  linkKeeper_->watch([this] { return _nextRowTime(); });
+  linkKeeper_->watch([this] { return _onLinkLost(); });
 }
 
 void MeasureScreenState::_releaseLink() {
   if (const std::optional<RunGap> open = linkKeeper_->release()) _recordGap(*open);
 }
 
-double MeasureScreenState::_nextRowTime() const {
-  // Every get-data tick with data hands on one second of rows, however few samples it had.
-  qint64 rows = acquisition_.rowsQueued;
-  if (ble_ && !ble_->ppgQueue.empty()) rows += kSamplesPerSecond;
-  return decimal::roundTo(static_cast<double>(rows) * 0.02, 2);
+double MeasureScreenState::_onLinkLost() {
+  // The samples of the unfinished second cannot make a whole one: resampled to 50 they would
+  // stretch a part of a second over a whole one (and upset the heart rate), so they go.
+  if (ble_) {
+    ble_->ppgQueue.clear();
+    ble_->accQueue.clear();
+    ble_->gyroQueue.clear();
+    ble_->magQueue.clear();
+  }
+  return decimal::roundTo(static_cast<double>(acquisition_.rowsQueued) * 0.02, 2);
 }
 
 void MeasureScreenState::_recordGap(const RunGap& gap) {

@@ -150,9 +150,9 @@ TEST_F(LinkLoss, ADroppedLinkComesBackAndTheRunGoesOnWithOneGap) {
   ASSERT_EQ(state->gaps().size(), 1u);
   const RunGap gap = state->gaps()[0];
   EXPECT_DOUBLE_EQ(gap.startRowTime, rowsAtGap * 0.02);
-  // The run started at runStartMs; the loss fell half-way through a second, so the rows of
-  // that partial second count too.
-  EXPECT_DOUBLE_EQ(gap.startRowTime, std::ceil((lostAtMs - runStartMs) / 1000.0));
+  // The loss fell part-way through a second of the run: that unfinished second is not
+  // stretched into rows, the whole seconds before it are all there.
+  EXPECT_DOUBLE_EQ(gap.startRowTime, std::floor((lostAtMs - runStartMs) / 1000.0));
   EXPECT_DOUBLE_EQ(gap.lengthSeconds, (gapAtMs - lostAtMs) / 1000.0);
   EXPECT_GT(gap.lengthSeconds, 9.5);
 
@@ -209,6 +209,30 @@ TEST_F(LinkLoss, AStopEndsTheRetriesOfALinkThatNeverCameBack) {
   ASSERT_EQ(done->gaps.size(), 1u);
   EXPECT_NEAR(done->gaps[0].startS, state->rawRowCount() * 0.02, 1e-9);
   EXPECT_TRUE(debugLog().contains("sensor link gap at row time"));
+}
+
+// `record` tells the operator while the link is away and reports each gap.
+TEST(RecordLinkLoss, StatusLinesSayTheLinkIsLostAndEachGapIsPrinted) {
+  QTemporaryDir out;
+  const auto r = testsupport::runSenvix(
+      {"record", "--fast", "--duration", "40", "--sim-drop", "10.5-20", "--out", out.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("battery 95%  sensor link lost\n")) << r.out.toStdString();
+  const QStringList gapLines = r.out.split('\n').filter("gap at row time ");
+  ASSERT_EQ(gapLines.size(), 1) << r.out.toStdString();
+  const QString sidecarPath = r.out.section("sidecar: ", 1).section('\n', 0, 0);
+  const auto sidecar = readSidecar(sidecarPath);
+  ASSERT_TRUE(sidecar.has_value());
+  ASSERT_EQ(sidecar->gaps.size(), 1u);
+  EXPECT_EQ(gapLines[0], QStringLiteral("gap at row time %1 s: %2 s without the sensor")
+                             .arg(QString::number(sidecar->gaps[0].startS, 'f', 2),
+                                  QString::number(sidecar->gaps[0].lengthS, 'f', 2)));
+
+  for (const char* bad : {"5-3", "x", "1-2-3", "-4"}) {
+    const auto refused = testsupport::runSenvix({"record", "--sim-drop", bad});
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_TRUE(refused.err.contains("--sim-drop")) << bad;
+  }
 }
 
 }  // namespace
