@@ -182,6 +182,34 @@ TEST_F(LinkLoss, ADroppedLinkComesBackAndTheRunGoesOnWithOneGap) {
   EXPECT_TRUE(state->recordingError().isEmpty()) << state->recordingError().toStdString();
 }
 
+// A second loss is a gap of its own, and its retries start again from the shortest wait.
+TEST_F(LinkLoss, EachLossIsItsOwnGapWithRetriesFromTheStart) {
+  startRun(20.0);
+  driver.runUntil([&] { return !state->gaps().empty(); }, 60000);
+  driver.runFor(10000);
+  attemptsAtMs.clear();
+  sensor->dropUntil(sensor->modelTimeSeconds() + 1.5);
+  const std::int64_t secondLossMs = clock.elapsedMs();
+  driver.runUntil([&] { return state->gaps().size() == 2; }, 60000);
+  ASSERT_EQ(state->gaps().size(), 2u);
+  // One refused attempt after 1 s, the next after 2 s more finds it back.
+  ASSERT_EQ(attemptsAtMs.size(), 2u);
+  EXPECT_EQ(attemptsAtMs[0] - secondLossMs, 1000);
+  EXPECT_EQ(attemptsAtMs[1] - attemptsAtMs[0], kConnectDelayMs + 2000);
+  EXPECT_GT(state->gaps()[1].startRowTime, state->gaps()[0].startRowTime);
+  driver.runFor(3000);
+  stopRun();
+  expectContiguousRows();
+  const auto done = readSidecar(state->sidecarFilePath());
+  ASSERT_TRUE(done.has_value());
+  ASSERT_EQ(done->gaps.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(done->gaps[i], (recording::SidecarGap{state->gaps()[i].startRowTime,
+                                                    state->gaps()[i].lengthSeconds}))
+        << i;
+  }
+}
+
 TEST_F(LinkLoss, AStopEndsTheRetriesOfALinkThatNeverCameBack) {
   startRun(std::nullopt);
   driver.runUntil([&] { return state->isLinkLost(); }, 20000);
