@@ -1,5 +1,7 @@
 #include "cli_account.h"
 
+#include <QEventLoop>
+
 #include <cstdio>
 
 #include "core/controller_registry.h"
@@ -36,6 +38,20 @@ DataListViewModel& CliAccount::dataList() {
     dataList_ = ControllerRegistry::instance().put(std::make_unique<DataListViewModel>());
   }
   return *dataList_;
+}
+
+void CliAccount::spinUntil(const bool& done) {
+  while (!done) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void CliAccount::run(QCoro::Task<>&& task) {
+  auto asValue = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
+  };
+  run(asValue(std::move(task)));
 }
 
 void CliAccount::fail(const QString& text) const {

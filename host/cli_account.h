@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,13 +41,33 @@ class CliAccount {
   // Prints "senvix_ppg COMMAND: text" to stderr.
   void fail(const QString& text) const;
 
+  // Runs `task` to its end on the event loop; its exception comes out of run().
   template <class T>
   T run(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QCoro::Task<> runner = into(std::move(task), &result, &error, &done);
+    spinUntil(done);
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
   }
-  void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+  void run(QCoro::Task<>&& task);
 
  private:
+  // Parameters live in the coroutine frame (a capturing lambda's would not).
+  template <class T>
+  static QCoro::Task<> into(QCoro::Task<T> task, std::optional<T>* result,
+                            std::exception_ptr* error, bool* done) {
+    try {
+      *result = co_await std::move(task);
+    } catch (...) {
+      *error = std::current_exception();
+    }
+    *done = true;
+  }
+  static void spinUntil(const bool& done);
+
   QString command_;
   UserViewModel* users_ = nullptr;
   ExpInfoViewModel* experiments_ = nullptr;
