@@ -67,8 +67,9 @@ int CliAccount::requireSignIn() {
       fail(QStringLiteral("not signed in: run 'senvix_ppg login USERID' first"));
       return 1;
     case StoredLogin::refused:
-      fail(QStringLiteral("the research server refused the saved login (it may have expired): "
-                          "run 'senvix_ppg login USERID' again"));
+      fail(
+          QStringLiteral("the research server refused the saved login (it may have expired): "
+                         "run 'senvix_ppg login USERID' again"));
       return 1;
     case StoredLogin::serverFailed:
       break;

@@ -81,13 +81,12 @@ void printTable(const QList<fileData>& rows, const QList<std::optional<bool>>& u
     static const int widths[] = {5, 30, 24, 14, 4, 4, 9, 11};
     QString text;
     for (int i = 0; i < cells.size(); ++i) {
-      text += i + 1 < cells.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ')
-                                   : cells[i];
+      text +=
+          i + 1 < cells.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
     }
     std::printf("%s\n", text.toUtf8().constData());
   };
-  line({"ID", "FILE", "EXPERIMENT", "PARTICIPANT", "SEX", "AGE", "DURATION", "DATE",
-        "UPLOADED"});
+  line({"ID", "FILE", "EXPERIMENT", "PARTICIPANT", "SEX", "AGE", "DURATION", "DATE", "UPLOADED"});
   for (int i = 0; i < rows.size(); ++i) {
     const fileData& r = rows[i];
     line({QString::number(r.id.value_or(0)), r.fileName,
@@ -118,8 +117,7 @@ int runList(const QStringList& options, int argc, char** argv) {
   // The server is asked when it can be; the user saved at login lists the rows without it.
   std::optional<qint64> userId;
   std::optional<QList<Experiments>> experiments;
-  if (account.run(account.users().verifyStoredLogin()) ==
-      UserViewModel::StoredLogin::signedIn) {
+  if (account.run(account.users().verifyStoredLogin()) == UserViewModel::StoredLogin::signedIn) {
     userId = account.users().userId();
     try {
       experiments = account.run(account.experiments().expRepository().getMyExpList());
@@ -169,8 +167,9 @@ QString outcomeText(UploadOutcome outcome, const fileData& row, double storedMiB
     case UploadOutcome::refused:
       return QStringLiteral("the research server did not take the file");
     case UploadOutcome::storageFull:
-      return QStringLiteral("not sent: %1 MiB stored plus this %2 MiB file reach the limit of "
-                            "%3 MiB")
+      return QStringLiteral(
+                 "not sent: %1 MiB stored plus this %2 MiB file reach the limit of "
+                 "%3 MiB")
           .arg(QString::fromStdString(decimal::formatFixed(storedMiB, 2)),
                QString::fromStdString(decimal::formatFixed(row.fileSize.value_or(0), 2)),
                QString::number(ExpInfoViewModel::storageLimitMiB));
@@ -201,8 +200,7 @@ int runUpload(const QStringList& options, int argc, char** argv) {
     } else if (ok && id > 0) {
       if (!ids.contains(id)) ids << id;
     } else {
-      std::fprintf(stderr,
-                   "senvix_ppg data upload: '%s' is not a recording id (see data --help)\n",
+      std::fprintf(stderr, "senvix_ppg data upload: '%s' is not a recording id (see data --help)\n",
                    qPrintable(a));
       return 2;
     }
@@ -225,8 +223,8 @@ int runUpload(const QStringList& options, int argc, char** argv) {
 
   for (const qint64 id : ids) {
     if (dataList.indexOfId(id) < 0) {
-      account.fail(QStringLiteral("no recording with id %1 for this user (see 'data list')")
-                       .arg(id));
+      account.fail(
+          QStringLiteral("no recording with id %1 for this user (see 'data list')").arg(id));
       return 2;
     }
   }
@@ -249,9 +247,9 @@ int runUpload(const QStringList& options, int argc, char** argv) {
     const UploadOutcome outcome =
         account.run(uploadRecording(&dataList, &exp, &users, id, UploadReload::whenSignedIn,
                                     QStringLiteral("Upload processing")));
-    const QString text = QStringLiteral("%1 %2: %3")
-                             .arg(QString::number(id), row.fileName,
-                                  outcomeText(outcome, row, storedMiB));
+    const QString text =
+        QStringLiteral("%1 %2: %3")
+            .arg(QString::number(id), row.fileName, outcomeText(outcome, row, storedMiB));
     if (outcome == UploadOutcome::uploaded) {
       std::printf("%s\n", text.toUtf8().constData());
     } else {

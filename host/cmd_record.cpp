@@ -14,18 +14,18 @@
 #include <optional>
 
 #include "algorithm/decimal.h"
-#include "cli_account.h"
-#include "experiment_run.h"
 #include "algorithm/hrvCalculator.h"
 #include "bluetooth/ble_controller.h"
 #include "bluetooth/replay_sensor.h"
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
+#include "cli_account.h"
 #include "command.h"
 #include "core/controller_registry.h"
 #include "core/diag.h"
 #include "core/qt_scheduler.h"
 #include "core/virtual_scheduler.h"
+#include "experiment_run.h"
 #include "measurement/event_codes.h"
 #include "measurement/headless_run.h"
 #include "measurement/measure_screen_state.h"
@@ -369,8 +369,8 @@ int runRecord(const QStringList& args, int argc, char** argv) {
   if (!o.experiment.isEmpty()) {
     useProgramIdentity();
     account = std::make_unique<CliAccount>(QStringLiteral("record"), o.verbose);
-    const ExperimentRun run{o.experiment, o.participant, o.gender.value_or(0), o.age.value_or(0),
-                            o.eventType,  o.presets};
+    const ExperimentRun run{o.experiment,      o.participant, o.gender.value_or(0),
+                            o.age.value_or(0), o.eventType,   o.presets};
     if (const int status = prepareExperimentRun(*account, run)) return status;
   }
 
