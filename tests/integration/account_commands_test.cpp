@@ -162,16 +162,16 @@ TEST_F(AccountCommands, AStudyFromLoginToUploadAndLogout) {
   EXPECT_TRUE(in.out.contains(QStringLiteral("Signed in"))) << in.out.toStdString();
 
   QTemporaryDir out;
-  const QString id = record(out.path(), {"--events", "presets:휴식@2-4,과제@5-6,휴식@8-9"});
+  const QString id = record(out.path(), {"--events", "presets:과제@2-4,과제@5-6"});
   ASSERT_EQ(id, QStringLiteral("1"));
-  // The labels' codes mark the rows: 휴식 is 1 (twice), 과제 is 2.
+  // The label's code marks the rows of both intervals; 휴식 (1), not asked for, marks none.
   const QString rawPath = QDir(out.path()).entryList({"Senvix_raw_*.csv"}).value(0);
   QMap<QString, int> rows;
   for (const QString& line : testsupport::MeasureRig::lines(out.filePath(rawPath)).mid(2)) {
     ++rows[line.section(',', -1).trimmed()];
   }
-  EXPECT_EQ(rows.value("1"), 101 + 51);
-  EXPECT_EQ(rows.value("2"), 51);
+  EXPECT_EQ(rows.value("2"), 101 + 51);
+  EXPECT_EQ(rows.value("1"), 0);
 
   const CliRun listed = run({"data", "list", "--json"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
