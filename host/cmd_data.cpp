@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -76,13 +77,27 @@ QString uploadedText(std::optional<bool> uploaded) {
   return *uploaded ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+// Columns on a terminal: Hangul and other East Asian wide characters take two.
+int displayWidth(const QString& text) {
+  int width = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFF00 && u <= 0xFF60);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
 void printTable(const QList<fileData>& rows, const QList<std::optional<bool>>& uploaded) {
   auto line = [](const QStringList& cells) {
     static const int widths[] = {5, 30, 24, 14, 4, 4, 9, 11};
     QString text;
     for (int i = 0; i < cells.size(); ++i) {
-      text +=
-          i + 1 < cells.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
+      text += cells[i];
+      if (i + 1 == cells.size()) break;
+      text += QString(std::max(1, widths[i] - displayWidth(cells[i]) + 1), QLatin1Char(' '));
     }
     std::printf("%s\n", text.toUtf8().constData());
   };
