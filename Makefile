@@ -40,3 +40,10 @@ fuzz:
 	@cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Mutation check: each change listed in scripts/mutants.txt, applied alone to a copy of the
+# tree (build-mutants), must make a test fail. MUTANTS_TESTS=REGEX runs only the matching
+# tests (default: the whole suite); MUTANTS_ONLY=REGEX picks changes by their description.
+.PHONY: mutants
+mutants:
+	@JOBS=$(JOBS) bash scripts/mutants.sh

@@ -21,6 +21,7 @@
 #include "algorithm/decimal.h"
 #include "measurement/measure_screen_state.h"
 #include "style.h"
+#include "view/link_lost_banner.h"
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
 #include "view/measure_participant_info.h"
@@ -149,6 +150,8 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   pages_ = new QStackedWidget;
   pages_->addWidget(makeScrollPage(narrow, AppColors::pageBackground));
   pages_->addWidget(makeScrollPage(widePage, AppColors::pageBackground));
+  // Above the pages, so it shows whatever part of them is scrolled into view.
+  col->addWidget(new LinkLostBanner(state_.get()));
   col->addWidget(pages_, 1);
   applyLayout(false);
 

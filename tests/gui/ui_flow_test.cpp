@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -393,6 +394,48 @@ TEST_F(AppFlow, FromNineHundredPixelsTheChartsAndTheRunCardShowSideBySide) {
   window->resize(899, 800);
   uitest::settle();
   EXPECT_FALSE(measure->isWideLayout());
+}
+
+// The sensor drops out during a run: the tab warns for as long as the link is away, the run
+// and its clock go on, and the warning goes when the sensor is back.
+TEST_F(AppFlow, ALostSensorLinkIsWarnedAboutUntilItIsBack) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  const QString warning = QStringLiteral("센서 연결이 끊겼습니다");
+  // The gap goes to the debug log in the working directory.
+  const QString previousDir = QDir::currentPath();
+  QDir::setCurrent(recordDir->path());
+  uitest::click(measure->startStopButton());
+  advance(3000ms);
+  EXPECT_EQ(uitest::findLabel(measure, warning), nullptr);
+
+  sensor->dropUntil(sensor->modelTimeSeconds() + 5.0);
+  advance(100ms);
+  auto* banner = measure->findChild<QWidget*>(QStringLiteral("linkLostWarning"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(uitest::isShown(banner));
+  EXPECT_NE(uitest::findLabel(measure, warning), nullptr);
+  EXPECT_NE(uitest::findLabel(measure, QStringLiteral("측정과 기록은 계속됩니다")), nullptr);
+  // It stays while the attempts fail, and counts them.
+  advance(4000ms);
+  EXPECT_TRUE(uitest::isShown(banner));
+  EXPECT_NE(uitest::findLabel(measure, QStringLiteral("(2번째 시도)")), nullptr);
+  const QString elapsed = measure->elapsedLabel()->text();
+  EXPECT_TRUE(measure->state()->isRunActive());
+
+  advance(6000ms);
+  EXPECT_FALSE(uitest::isShown(banner));
+  EXPECT_EQ(uitest::findLabel(measure, warning), nullptr);
+  EXPECT_TRUE(sensor->ppgEnabled());
+  EXPECT_GT(measure->elapsedLabel()->text(), elapsed);
+  EXPECT_EQ(measure->state()->gaps().size(), 1u);
+
+  uitest::click(measure->startStopButton());
+  advance(3000ms);
+  EXPECT_FALSE(measure->state()->isRunActive());
+  QDir::setCurrent(previousDir);
 }
 
 }  // namespace

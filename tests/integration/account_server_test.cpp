@@ -307,4 +307,35 @@ TEST_F(AccountTest, ControllerRemovedDuringACallIsNotTouched) {
   }
 }
 
+// Tokens are stored when the sign-in answer has no "message" or a null one; any message, even
+// an empty one, signs in without them.
+TEST_F(AccountTest, SignInStoresTokensOnlyWithoutAMessage) {
+  struct Case {
+    const char* name;
+    QByteArray message;
+    bool stores;
+  };
+  const Case cases[] = {{"absent", "", true},
+                        {"null", R"("message":null,)", true},
+                        {"empty", R"("message":"",)", false}};
+  for (const Case& c : cases) {
+    wait(tokenService::saveTokens(QStringLiteral("old-a"), QStringLiteral("old-r")));
+    server_->addFault({fakeserver::Fault::Status,
+                       QStringLiteral("/user/login/"),
+                       1,
+                       200,
+                       R"({"success":true,)" + c.message +
+                           R"("access":"new-a","refresh":"new-r","userData":{"userId":41}})",
+                       {}});
+    const QList<User> users =
+        wait(users_->getUser(QStringLiteral("kim"), QStringLiteral("pass-word-1")));
+    ASSERT_EQ(users.size(), 1) << c.name;
+    EXPECT_EQ(users.first().userId, 41) << c.name;
+    EXPECT_EQ(storedAccess(), c.stores ? QStringLiteral("new-a") : QStringLiteral("old-a"))
+        << c.name;
+    EXPECT_EQ(storedRefresh(), c.stores ? QStringLiteral("new-r") : QStringLiteral("old-r"))
+        << c.name;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <optional>
 
 #include "core/virtual_scheduler.h"
 #include "dataSource/server_error.h"
@@ -393,6 +394,66 @@ TEST_F(ExpTest, UploadRespectsTheStorageLimit) {
     EXPECT_EQ(server_->requests(QStringLiteral("/data_connection/uploadFile/")).size(),
               c.sent ? 1 : 0)
         << c.total.constData();
+  }
+}
+
+// A call whose 401 arrives after another call has already renewed the tokens repeats with
+// the renewed ones: refreshing again with its spent refresh token would be refused and sign
+// the user out.
+TEST_F(ExpTest, ACallAnsweredAfterAnotherCallsRenewalUsesTheRenewedTokens) {
+  server_->expireAccessTokens();
+  server_->addFault({Fault::Delay,
+                     QStringLiteral("/experiments/getTotalSize/"),
+                     1,
+                     0,
+                     {},
+                     std::chrono::milliseconds(800)});
+  std::optional<double> size;
+  std::optional<qsizetype> experiments;
+  auto sizeCall = [&]() -> QCoro::Task<> { size = co_await source().getTotalSize(); };
+  auto listCall = [&]() -> QCoro::Task<> {
+    const QList<Experiments> list = co_await source().getMyExpList();
+    experiments = list.size();
+  };
+  auto slow = sizeCall();
+  auto quick = listCall();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return size && experiments; }));
+  EXPECT_EQ(*experiments, 1);
+  EXPECT_EQ(*size, 0.0);
+  const auto sizeCalls = server_->requests(QStringLiteral("/experiments/getTotalSize/"));
+  ASSERT_EQ(sizeCalls.size(), 2);
+  EXPECT_EQ(sizeCalls[0].status, 401);
+  EXPECT_EQ(sizeCalls[1].authorization, QStringLiteral("Bearer ") + storedAccess());
+  EXPECT_EQ(server_->requests(QStringLiteral("/user/token_refresh/")).size(), 1);
+  EXPECT_TRUE(users_->isLoggedin());
+  EXPECT_EQ(dialogs_, 0);
+}
+
+// Only a 200 carries a result; any other success status is the call's failure result.
+TEST_F(ExpTest, SuccessStatusesOtherThan200GiveTheFailureResult) {
+  for (const int status : {200, 201, 202}) {
+    const bool ok = status == 200;
+    server_->addFault({Fault::Status,
+                       QStringLiteral("/experiments/getTotalSize/"),
+                       1,
+                       status,
+                       R"({"totalDataSize":3.5})",
+                       {}});
+    EXPECT_EQ(wait(source().getTotalSize()), ok ? 3.5 : -1.0) << status;
+    server_->addFault({Fault::Status,
+                       QStringLiteral("/experiments/senVix/"),
+                       1,
+                       status,
+                       R"({"success":true,"expData":[{"expId":5,"expTitle":"x"}]})",
+                       {}});
+    EXPECT_EQ(wait(source().getMyExpList()).size(), ok ? 1 : 0) << status;
+    server_->addFault({Fault::Status,
+                       QStringLiteral("/experiments/senVix/"),
+                       1,
+                       status,
+                       R"({"expId":9,"expTitle":"x"})",
+                       {}});
+    EXPECT_EQ(wait(source().postExp(QStringLiteral("x"))).isEmpty(), !ok) << status;
   }
 }
 
