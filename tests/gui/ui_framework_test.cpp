@@ -553,6 +553,30 @@ TEST(Charts, FeedReportsChangeOnlyTheReportedPoints) {
   EXPECT_EQ(chart.points().size(), 100);
 }
 
+TEST(Charts, PpgRangeShrinksOnlyAfterTwoSecondsOnTheGivenClock) {
+  PpgChart chart;
+  std::int64_t now = 0;
+  chart.setClock([&now]() { return now; });
+  auto scaled = [](double t0, double gain) {
+    QList<ChartData> data = wave(t0);
+    for (ChartData& d : data) d.value *= gain;
+    return data;
+  };
+  chart.setData(scaled(0, 1.0));
+  const double fullTop = chart.axisY()->max();
+  chart.setData(scaled(0.1, 3.0));  // grows at once
+  EXPECT_GT(chart.axisY()->max(), fullTop);
+  const double grownTop = chart.axisY()->max();
+  // The data time runs far ahead of the clock here: only the clock decides.
+  for (now = 100; now < 2100; now += 500) {
+    chart.setData(scaled(now, 1.0));
+    EXPECT_EQ(chart.axisY()->max(), grownTop) << now;
+  }
+  now = 2100;
+  chart.setData(scaled(50, 1.0));
+  EXPECT_EQ(chart.axisY()->max(), fullTop);
+}
+
 TEST(Charts, MotionAxisStaysReadableForSmallValues) {
   MotionChart chart;
   chart.resize(400, 300);
