@@ -351,6 +351,11 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   measure->filterButton()->click();
   shot.advance(3000ms);
   shot.shoot(QStringLiteral("measure_running_filter_off"));
+  // The sensor drops out for a while: the warning above the charts, then the link is back.
+  sensor.dropUntil(sensor.modelTimeSeconds() + 8.0);
+  shot.advance(4000ms);
+  shot.shoot(QStringLiteral("measure_running_link_lost"));
+  shot.advance(8000ms);
   frame->onTabTapped(0);
   shot.shoot(QStringLiteral("frame_tab_refused_notice"));
   nav.closeAllNotices();
