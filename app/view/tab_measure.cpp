@@ -21,6 +21,7 @@
 #include "algorithm/decimal.h"
 #include "measurement/measure_screen_state.h"
 #include "style.h"
+#include "utils.h"
 #include "view/link_lost_banner.h"
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
@@ -478,13 +479,19 @@ QWidget* MeasureScreen::presetBuilder() {
     v->addWidget(makeLabel(name, 14, 500));
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto field = [](const QString& text) {
+    // An interval that ends before it starts never marks a row: shown in red, as in the editor.
+    const auto s = durationSeconds(start), e = durationSeconds(end);
+    const bool backwards = s && e && *e < *s;
+    auto field = [backwards](const QString& text) {
       auto* f = new QLineEdit(text);
       f->setReadOnly(true);
       f->setFocusPolicy(Qt::NoFocus);
       f->setAlignment(Qt::AlignCenter);
       f->setMinimumHeight(40);
-      f->setStyleSheet(QStringLiteral("min-height: 40px; font-size: 14px;"));
+      f->setProperty("endBeforeStart", backwards);
+      f->setStyleSheet(backwards ? QStringLiteral("min-height: 40px; font-size: 14px; color: "
+                                                  "#d32f2f; border: 1px solid #d32f2f;")
+                                 : QStringLiteral("min-height: 40px; font-size: 14px;"));
       return f;
     };
     row->addWidget(field(start), 1);
