@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <cmath>
@@ -18,17 +19,20 @@
 #include "bluetooth/replay_sensor.h"
 #include "bluetooth/sensor_central.h"
 #include "bluetooth/simulated_sensor.h"
+#include "cli_account.h"
 #include "command.h"
 #include "core/controller_registry.h"
 #include "core/diag.h"
 #include "core/qt_scheduler.h"
 #include "core/virtual_scheduler.h"
+#include "experiment_run.h"
 #include "measurement/event_codes.h"
 #include "measurement/headless_run.h"
 #include "measurement/measure_screen_state.h"
 #include "utils.h"
 #include "viewModel/exp_info_viewmodel.h"
 #include "viewModel/setting_device_screen_viewmodel.h"
+#include "viewModel/tab_data_list_viewmodel.h"
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -50,8 +54,8 @@ void printRecordHelp() {
       "Runs one measurement without the window: connects the sensor, runs the start\n"
       "sequence, records for the given time, runs the stop sequence and prints the paths of\n"
       "the raw, HR, HRV and counts files and of the run's JSON sidecar. One status line per\n"
-      "second: elapsed time, heart rate, motion level and battery. Nothing is added to the\n"
-      "recording catalogue.\n\n"
+      "second: elapsed time, heart rate, motion level and battery. Without --experiment\n"
+      "nothing is added to the recording catalogue.\n\n"
       "  --sensor KIND        simulated (default), replay:PATH (a CSV of time,ppg[,ax,ay,az])\n"
       "                       or ble:NAME-OR-ID (a real sensor in range)\n"
       "  --duration SECONDS   how long to record (default 60, at most 604800)\n"
@@ -65,15 +69,28 @@ void printRecordHelp() {
       "                       presets:NAME@START-END,... with times in seconds from the start\n"
       "                       of the run, e.g. presets:rest@0-60,task@60-120\n"
       "  --verbose            print the diagnostic lines to stderr\n\n"
+      "For an experiment of the signed-in user (see 'senvix_ppg login'); all four together:\n"
+      "  --experiment ID      the run is made for this experiment: its event labels become\n"
+      "                       the run's event list, and the stop adds the recording to the\n"
+      "                       catalogue (see 'senvix_ppg data'). With --events presets: each\n"
+      "                       NAME must be a label's description and marks that label's code.\n"
+      "  --participant NAME   the participant's name or code\n"
+      "  --gender 남|여\n"
+      "  --age N              years\n\n"
       "Simulated sensor (times in seconds since the sensor came up, about the run's start):\n"
       "  --sim-hr BPM         constant heart rate (default 72)\n"
       "  --sim-hr-schedule T:BPM,...   heart-rate schedule; rates ramp between points and a\n"
       "                       repeated time makes a step: 0:70,60:70,60:120\n"
       "  --sim-motion T-T,... motion episodes, optionally T-T@INTENSITY (1 = brisk)\n"
-      "  --seed N             random seed of the simulation (default 1)\n\n"
+      "  --seed N             random seed of the simulation (default 1)\n"
+      "  --sim-drop T[-T]     the link drops at the first time and the sensor is back from\n"
+      "                       the second (never without it); the run retries the link and\n"
+      "                       prints each gap\n\n"
       "Ctrl+C ends the run early through the stop sequence; the files keep what was recorded.\n\n"
-      "Exit status: 0 when the run was recorded, 1 when the sensor could not be used or a\n"
-      "file could not be written, 2 on a bad option.\n",
+      "Exit status: 0 when the run was recorded (and catalogued), 1 when the sensor could not\n"
+      "be used, a file or the catalogue row could not be written, nobody is signed in or the\n"
+      "research server could not be reached, 2 on a bad option or an unknown experiment or\n"
+      "event label.\n",
       stdout);
 }
 
@@ -91,6 +108,11 @@ struct RecordOptions {
   SimulatedSensorConfig sim;
   bool simOptionGiven = false;
   bool showHelp = false;
+  // A run for an experiment (all four given) ends with a catalogue row.
+  QString experiment;
+  QString participant;
+  std::optional<int> gender;
+  std::optional<int> age;
 };
 
 // Preset times beyond this many seconds (about 31 700 years) are refused: they could not be
@@ -211,6 +233,36 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
         *error = QStringLiteral("--events must be none, manual or presets:NAME@START-END,...");
         return false;
       }
+    } else if (a == QLatin1String("--experiment")) {
+      if (!take()) return false;
+      if (value.trimmed().isEmpty()) {
+        *error = QStringLiteral("--experiment needs an experiment id");
+        return false;
+      }
+      o->experiment = value.trimmed();
+    } else if (a == QLatin1String("--participant")) {
+      if (!take()) return false;
+      if (value.isEmpty()) {
+        *error = QStringLiteral("--participant needs a name");
+        return false;
+      }
+      o->participant = value;
+    } else if (a == QLatin1String("--gender")) {
+      if (!take()) return false;
+      if (value != QStringLiteral("남") && value != QStringLiteral("여")) {
+        *error = QStringLiteral("--gender must be 남 or 여");
+        return false;
+      }
+      o->gender = value == QStringLiteral("남") ? 0 : 1;
+    } else if (a == QLatin1String("--age")) {
+      if (!take()) return false;
+      bool ok = false;
+      const int age = value.toInt(&ok);
+      if (!ok || age < 0 || !value.contains(QRegularExpression(QStringLiteral("^[0-9]+$")))) {
+        *error = QStringLiteral("--age needs a whole number of years");
+        return false;
+      }
+      o->age = age;
     } else if (a == QLatin1String("--sim-hr")) {
       if (!take()) return false;
       double bpm = 0;
@@ -231,6 +283,19 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
         *error = QStringLiteral("--sim-motion: ") + why;
         return false;
       }
+      o->simOptionGiven = true;
+    } else if (a == QLatin1String("--sim-drop")) {
+      if (!take()) return false;
+      const QStringList span = value.split(QLatin1Char('-'));
+      double drop = 0, back = 0;
+      const bool ok = span.size() <= 2 && parseSeconds(span[0], &drop) &&
+                      (span.size() == 1 || (parseSeconds(span[1], &back) && back > drop));
+      if (!ok) {
+        *error = QStringLiteral("--sim-drop needs T or T-T in seconds, the return after the drop");
+        return false;
+      }
+      o->sim.dropConnectionAt = drop;
+      if (span.size() == 2) o->sim.dropReturnAt = back;
       o->simOptionGiven = true;
     } else if (a == QLatin1String("--seed")) {
       if (!take()) return false;
@@ -260,6 +325,12 @@ bool parseRecordArgs(const QStringList& args, RecordOptions* o, QString* error) 
   }
   if (o->simOptionGiven && o->sensor != RecordOptions::Sensor::simulated) {
     *error = QStringLiteral("the --sim-* and --seed options need --sensor simulated");
+    return false;
+  }
+  const bool anyParticipant = !o->participant.isEmpty() || o->gender || o->age;
+  if ((!o->experiment.isEmpty() || anyParticipant) &&
+      (o->experiment.isEmpty() || o->participant.isEmpty() || !o->gender || !o->age)) {
+    *error = QStringLiteral("--experiment, --participant, --gender and --age go together");
     return false;
   }
   if (o->fast && o->sensor == RecordOptions::Sensor::ble) {
@@ -309,6 +380,16 @@ int runRecord(const QStringList& args, int argc, char** argv) {
     }
   } sinkReset;
 
+  // A run for an experiment: signed in and the experiment known before the sensor is touched.
+  std::unique_ptr<CliAccount> account;
+  if (!o.experiment.isEmpty()) {
+    useProgramIdentity();
+    account = std::make_unique<CliAccount>(QStringLiteral("record"), o.verbose);
+    const ExperimentRun run{o.experiment,      o.participant, o.gender.value_or(0),
+                            o.age.value_or(0), o.eventType,   o.presets};
+    if (const int status = prepareExperimentRun(*account, run)) return status;
+  }
+
   // The virtual clock starts at the real local time, so file names still tell when.
   std::unique_ptr<QtScheduler> realClock = std::make_unique<QtScheduler>();
   std::unique_ptr<VirtualScheduler> virtualClock;
@@ -354,7 +435,12 @@ int runRecord(const QStringList& args, int argc, char** argv) {
 
   int status = 0;
   {
-    ControllerRegistry registry;
+    // The process-wide registry: the experiment controller's token refresh finds the account
+    // controller there.
+    ControllerRegistry& registry = ControllerRegistry::instance();
+    struct RegistryReset {
+      ~RegistryReset() { ControllerRegistry::instance().clear(); }
+    } registryReset;
     BleController* ble = registry.put(std::make_unique<BleController>(central.get()));
     if (!device) {
       std::printf("Looking for %s...\n", qPrintable(o.sensorArgument));
@@ -377,11 +463,13 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       return 1;
     }
 
-    ExpInfoViewModel* exp = registry.put(std::make_unique<ExpInfoViewModel>());
-    exp->eventTypeSetter(o.eventType);
-    if (o.eventType == kEventTypePresets) exp->setEventPresets(o.presets);
-    if (o.eventType == kEventTypeManual) {
-      exp->setEventNames({QStringLiteral("이벤트 없음"), "1", "2", "3", "4", "5"});
+    if (!account) {
+      ExpInfoViewModel* exp = registry.put(std::make_unique<ExpInfoViewModel>());
+      exp->eventTypeSetter(o.eventType);
+      if (o.eventType == kEventTypePresets) exp->setEventPresets(o.presets);
+      if (o.eventType == kEventTypeManual) {
+        exp->setEventNames({QStringLiteral("이벤트 없음"), "1", "2", "3", "4", "5"});
+      }
     }
     registry.put(std::make_unique<SettingDeviceViewModel>())->setSlider(o.light);
 
@@ -429,13 +517,19 @@ int runRecord(const QStringList& args, int argc, char** argv) {
       std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(state.recordingError()));
     }
 
+    QObject::connect(&state, &MeasureScreenState::gapRecorded, [&](const RunGap& gap) {
+      std::printf("gap at row time %s s: %s s without the sensor\n",
+                  qPrintable(fixedText2(gap.startRowTime)),
+                  qPrintable(fixedText2(gap.lengthSeconds)));
+    });
     qint64 seconds = 0;
     const auto printer = scheduler->every(std::chrono::seconds(1), [&] {
       ++seconds;
-      std::printf("%s  HR %s bpm  motion %s  battery %d%%\n",
+      std::printf("%s  HR %s bpm  motion %s  battery %d%%%s\n",
                   qPrintable(durationToStringWithComma(static_cast<double>(seconds))),
                   qPrintable(fixedText2(state.heartRate())),
-                  qPrintable(fixedText2(state.motionLevel())), state.batteryPercent());
+                  qPrintable(fixedText2(state.motionLevel())), state.batteryPercent(),
+                  state.isLinkLost() ? "  sensor link lost" : "");
       if (!o.fast) std::fflush(stdout);
     });
     const std::int64_t durationMs = std::llround(o.duration * 1000);
@@ -448,7 +542,10 @@ int runRecord(const QStringList& args, int argc, char** argv) {
     if (interrupted) std::printf("Interrupted after %lld s; stopping.\n", seconds);
     scheduler->cancel(printer);
 
-    state.stopSequence(false);
+    std::optional<bool> catalogued;
+    QObject::connect(&state, &MeasureScreenState::catalogueStepFinished,
+                     [&](bool added) { catalogued = added; });
+    state.stopSequence(account != nullptr);
     clock.runUntil([&] { return !state.isRunActive() && !state.isSequenceRunning(); }, 5000);
     closeSensorLink(*ble, clock);
 
@@ -459,6 +556,20 @@ int runRecord(const QStringList& args, int argc, char** argv) {
     if (!state.recordingError().isEmpty()) {
       std::fprintf(stderr, "senvix_ppg record: %s\n", qPrintable(state.recordingError()));
       status = 1;
+    }
+    if (account) {
+      DataListViewModel& rows = account->dataList();
+      std::optional<qint64> id;
+      for (const fileData& row : rows.fileDataList()) {
+        if (row.fileName == state.rawFileName()) id = row.id;
+      }
+      if (catalogued.value_or(false) && id) {
+        std::printf("catalogue: %lld (experiment %s)\n", static_cast<long long>(*id),
+                    qPrintable(o.experiment));
+      } else {
+        account->fail(QStringLiteral("the recording could not be added to the catalogue"));
+        status = 1;
+      }
     }
     std::fflush(stdout);
   }

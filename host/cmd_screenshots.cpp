@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 
 #include "bluetooth/ble_controller.h"
@@ -280,6 +281,25 @@ void shootSettings(Shooter& shot, Navigator& nav, ContentsFrameScreen* frame) {
   nav.pop();
 }
 
+// A stretch of NaN values (what a flat conditioning window gives) crossing the PPG chart, and
+// a tapped point's tooltip.
+void shootNanGapAndTooltip(Shooter& shot, MeasureScreen* measure) {
+  std::deque<double>& queue = measure->state()->ppgChartQueue;
+  for (std::size_t i = 5; i < std::min<std::size_t>(queue.size(), 20); ++i) {
+    queue[i] = std::nan("");
+  }
+  shot.advance(1200ms);
+  PpgChart* chart = measure->ppgChart();
+  const QPointF at = chart->viewportPosition(chart->points().at(80));
+  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, chart->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &event);
+  }
+  shot.shoot(QStringLiteral("measure_running_nan_gap_tooltip"));
+}
+
 // Without an account: sign-in, search, results, connect, the measurement states, settings.
 void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
                          const QString& recordDir) {
@@ -320,6 +340,7 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   shot.shoot(QStringLiteral("measure_running_hr_analysing"));
   shot.advance(20000ms);
   shot.shoot(QStringLiteral("measure_running_live"));
+  shootNanGapAndTooltip(shot, measure);
   scrollTo(measure, 1.0);
   shot.shoot(QStringLiteral("measure_running_live_bottom"));
   measure->_onImuButtonPressed(1);
@@ -330,6 +351,11 @@ void shootWithoutAccount(Shooter& shot, Navigator& nav, SimulatedSensor& sensor,
   measure->filterButton()->click();
   shot.advance(3000ms);
   shot.shoot(QStringLiteral("measure_running_filter_off"));
+  // The sensor drops out for a while: the warning above the charts, then the link is back.
+  sensor.dropUntil(sensor.modelTimeSeconds() + 8.0);
+  shot.advance(4000ms);
+  shot.shoot(QStringLiteral("measure_running_link_lost"));
+  shot.advance(8000ms);
   frame->onTabTapped(0);
   shot.shoot(QStringLiteral("frame_tab_refused_notice"));
   nav.closeAllNotices();

@@ -32,3 +32,23 @@ int parseGlobalOptions(const QStringList& args, HostOptions* options, QString* e
   }
   return i;
 }
+
+bool takeGlobalOptionsAfterCommand(QStringList* args, HostOptions* options, QString* error) {
+  QStringList rest;
+  for (int i = 0; i < args->size(); ++i) {
+    const QString& a = args->at(i);
+    if (a == QLatin1String("--server-url")) {
+      if (i + 1 >= args->size()) {
+        *error = QStringLiteral("--server-url needs a URL");
+        return false;
+      }
+      options->serverUrl = args->at(++i);
+    } else if (a.startsWith(QLatin1String("--server-url="))) {
+      options->serverUrl = a.mid(13);
+    } else {
+      rest << a;
+    }
+  }
+  *args = rest;
+  return true;
+}

@@ -62,8 +62,14 @@ int main(int argc, char** argv) {
   }
   if (commandIndex < args.size()) {
     const QString name = args[commandIndex];
+    QStringList commandArgs = args.mid(commandIndex + 1);
+    if (!takeGlobalOptionsAfterCommand(&commandArgs, &options, &error)) {
+      std::fprintf(stderr, "senvix_ppg %s: %s\n", qPrintable(name), qPrintable(error));
+      return 2;
+    }
+    serverSettings::setCommandLineServerUrl(options.serverUrl);
     for (const HostCommand& c : hostCommands()) {
-      if (c.name == name) return c.run(args.mid(commandIndex + 1), argc, argv);
+      if (c.name == name) return c.run(commandArgs, argc, argv);
     }
     std::fprintf(stderr, "senvix_ppg: unknown command '%s' (see --help)\n", qPrintable(name));
     return 2;

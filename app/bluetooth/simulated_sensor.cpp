@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "bluetooth/frame_encoder.h"
@@ -93,7 +94,7 @@ SimulatedSensor::SimulatedSensor(Scheduler& scheduler, SimulatedSensorConfig con
         std::llround(std::max(0.0, *config_.dropConnectionAt - modelTimeSeconds()) * 1000.0));
     QPointer<SimulatedSensor> self(this);
     dropTimer_ = scheduler.after(Scheduler::Duration(delay), [self]() {
-      if (self) self->dropConnection(QStringLiteral("Connection lost (simulated)"));
+      if (self) self->dropUntil(self->config_.dropReturnAt);
     });
   }
 }
@@ -115,7 +116,18 @@ double SimulatedSensor::batteryPercentAt(double t) const {
                     0.0, 100.0);
 }
 
+void SimulatedSensor::dropUntil(std::optional<double> returnAt) {
+  outOfReachUntil_ = returnAt.value_or(std::numeric_limits<double>::infinity());
+  dropConnection(QStringLiteral("Connection lost (simulated)"));
+}
+
+bool SimulatedSensor::inReach() const {
+  return !outOfReachUntil_ || modelTimeSeconds() >= *outOfReachUntil_;
+}
+
 std::optional<QString> SimulatedSensor::refuseConnection() {
+  // Like a radio that hears nothing: the attempt runs its course, then fails.
+  if (!inReach()) return QStringLiteral("Device out of reach (simulated)");
   if (connectAttempts_++ < config_.failConnectAttempts) {
     return QStringLiteral("Connection failed (simulated)");
   }

@@ -26,7 +26,9 @@ struct SimulatedSensorConfig {
   // Faults, in model seconds (seconds since the sensor was created).
   std::optional<double> stopStreamingAt;   // data frames end; the link stays up
   std::optional<double> dropConnectionAt;  // the link is lost
-  int failConnectAttempts = 0;             // the first N connection attempts fail
+  // From then on the dropped sensor can be reached again; absent: it stays away.
+  std::optional<double> dropReturnAt;
+  int failConnectAttempts = 0;  // the first N connection attempts fail
 
   QString name = QStringLiteral("Senvix-PPG-SIM");
   QString deviceId = QStringLiteral("SIM-0001");
@@ -72,6 +74,10 @@ class SimulatedSensor final : public SoftwareSensor {
   // Faults that tests may also trigger by hand.
   void stopStreaming() { streamingStopped_ = true; }
   void resumeStreaming() { streamingStopped_ = false; }
+  // Drops the link and stays out of reach (no advertising, connections refused) until model
+  // time `returnAt`; absent: for good.
+  void dropUntil(std::optional<double> returnAt);
+  bool inReach() const override;
 
  protected:
   void produceFrames(double nowSeconds, QList<QByteArray>& out) override;
@@ -89,6 +95,7 @@ class SimulatedSensor final : public SoftwareSensor {
   double driftPhase_;
   bool streamingStopped_ = false;
   int connectAttempts_ = 0;
+  std::optional<double> outOfReachUntil_;
   Scheduler::Handle dropTimer_ = 0;
   qint64 dataFramesSent_ = 0;
   qint64 batteryFramesSent_ = 0;

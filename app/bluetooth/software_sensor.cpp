@@ -65,11 +65,11 @@ QCoro::Task<> SoftwareSensor::startScan(QStringList serviceUuids) {
   if (!advertised || advertiseTimer_ != 0) co_return;
   // The first report comes soon after the scan starts, then one per advertising interval.
   advertiseTimer_ = scheduler_.every(ms(peripheral_.advertiseIntervalSeconds), [this]() {
-    if (!connected_) emit deviceFound(device());
+    if (!connected_ && inReach()) emit deviceFound(device());
   });
   QPointer<SoftwareSensor> self(this);
   scheduler_.after(ms(0.05), [self]() {
-    if (self && self->advertiseTimer_ != 0 && !self->connected_)
+    if (self && self->advertiseTimer_ != 0 && !self->connected_ && self->inReach())
       emit self->deviceFound(self->device());
   });
   co_return;

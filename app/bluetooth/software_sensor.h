@@ -70,6 +70,8 @@ class SoftwareSensor : public BleCentral {
 
   // Ends the link from the sensor's side, as a lost connection does.
   void dropConnection(const QString& reason);
+  // Out of reach it neither advertises nor accepts connections (refuseConnection says why).
+  virtual bool inReach() const { return true; }
 
  protected:
   // Appends the notifications due up to `nowSeconds` (model time) to `out`. Called on every

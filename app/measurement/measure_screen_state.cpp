@@ -61,6 +61,14 @@ MeasureScreenState::MeasureScreenState(Scheduler& scheduler, ControllerRegistry&
       }
     });
   }
+  linkKeeper_ = new RunLinkKeeper(scheduler_, ble_, this);
+  connect(linkKeeper_, &RunLinkKeeper::linkLostChanged, this,
+          &MeasureScreenState::isLinkLostChanged);
+  connect(linkKeeper_, &RunLinkKeeper::linkRestored, this, [this](const RunGap& gap) {
+    _recordGap(gap);
+    // The sensor came back with PPG off and its own light and clock.
+    _sendRunCommands();
+  });
   lastTimeSync_ = scheduler_.now();
   initState();
   recomputeInfoComplete();
@@ -174,19 +182,8 @@ QCoro::Task<> MeasureScreenState::startSequence() {
   auto abandoned = [&] { return !self || sequenceGeneration_ != generation; };
 
   setMeasuring(true);
-  sendCmd(SettingDeviceViewModel::brightnessCommand(settings_ ? settings_->lightLevel() : 2.0));
-  co_await scheduler_.delay(50ms);
-  if (abandoned()) co_return;
-  co_await scheduler_.delay(50ms);
-  if (abandoned()) co_return;
-  sendCmd(QStringLiteral("\nset ppg_enable 1\n"));
-  co_await scheduler_.delay(50ms);
-  if (abandoned()) co_return;
-
-  lastTimeSync_ = scheduler_.now();
-  deviceTimeText_ = lastTimeSync_.toString(QStringLiteral("HH:mm"));
-  emit deviceTimeTextChanged();
-  sendData(QStringLiteral("\nSET TIME ") + deviceTimeText_ + QStringLiteral("\n"));
+  const bool sent = co_await _sendRunCommands();
+  if (!sent || abandoned()) co_return;
 
   _startGetDataTimer();
   _startGraphTimer();
@@ -198,8 +195,29 @@ QCoro::Task<> MeasureScreenState::startSequence() {
     debounceTimer_ = 0;
     setStopDebouncing(false);
   });
+  _watchLink();
   setPhase(Phase::Running);
   setValue(isRunActive_, true, &MeasureScreenState::isRunActiveChanged);
+}
+
+QCoro::Task<bool> MeasureScreenState::_sendRunCommands() {
+  const std::uint64_t generation = sequenceGeneration_;
+  QPointer<MeasureScreenState> self(this);
+  auto abandoned = [&] { return !self || sequenceGeneration_ != generation; };
+  sendCmd(SettingDeviceViewModel::brightnessCommand(settings_ ? settings_->lightLevel() : 2.0));
+  co_await scheduler_.delay(50ms);
+  if (abandoned()) co_return false;
+  co_await scheduler_.delay(50ms);
+  if (abandoned()) co_return false;
+  sendCmd(QStringLiteral("\nset ppg_enable 1\n"));
+  co_await scheduler_.delay(50ms);
+  if (abandoned()) co_return false;
+
+  lastTimeSync_ = scheduler_.now();
+  deviceTimeText_ = lastTimeSync_.toString(QStringLiteral("HH:mm"));
+  emit deviceTimeTextChanged();
+  sendData(QStringLiteral("\nSET TIME ") + deviceTimeText_ + QStringLiteral("\n"));
+  co_return true;
 }
 
 QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
@@ -211,6 +229,7 @@ QCoro::Task<> MeasureScreenState::stopSequence(bool addCatalogueRow) {
   setStopDebouncing(false);
   setPhase(Phase::Stopping);
   QPointer<MeasureScreenState> self(this);
+  _releaseLink();
 
   setMeasuring(false);
   sendData(QStringLiteral("\nSET BPM 0\n"));

@@ -27,6 +27,7 @@
 #include "measurement/event_codes.h"
 #include "measurement/recording_files.h"
 #include "measurement/resampling.h"
+#include "measurement/run_link.h"
 #include "measurement/run_sidecar.h"
 
 class BleController;
@@ -85,6 +86,8 @@ class MeasureScreenState : public QObject {
   Q_PROPERTY(QString filePrefix READ filePrefix CONSTANT)
   // The last recording failure of this run (folder, open, write); empty when all is well.
   Q_PROPERTY(QString recordingError READ recordingError NOTIFY recordingErrorChanged)
+  // The sensor link dropped during the run and is being tried again.
+  Q_PROPERTY(bool isLinkLost READ isLinkLost NOTIFY isLinkLostChanged)
   // Events.
   Q_PROPERTY(int selectedRecordEvent READ selectedRecordEvent WRITE _eventSetter NOTIFY
                  selectedRecordEventChanged)
@@ -226,6 +229,11 @@ class MeasureScreenState : public QObject {
   QString countsFilePath() const {
     return countsFile_.wasOpened() ? countsFile_.path() : QString();
   }
+  // The sensor link of the run: lost, retried, back.
+  bool isLinkLost() const { return linkKeeper_->isLinkLost(); }
+  const RunLinkKeeper& linkKeeper() const { return *linkKeeper_; }
+  // The gaps of the current (or last) run, in order; a gap still open is not among them.
+  const std::vector<RunGap>& gaps() const { return gaps_; }
   // The run's sidecar as last written; empty path while the run has none.
   const QString& sidecarFilePath() const { return sidecarPath_; }
   const recording::RunSidecar& sidecar() const { return sidecar_; }
@@ -283,6 +291,8 @@ class MeasureScreenState : public QObject {
   void rawRowsWritten();
   void filesChanged();
   void recordingErrorChanged();
+  void isLinkLostChanged();
+  void gapRecorded(const RunGap& gap);
   void selectedRecordEventChanged();
   void eventMarkersChanged();
   void imuChartTitleChanged();
@@ -315,6 +325,16 @@ class MeasureScreenState : public QObject {
   void _takeCatalogueCollaborators();
   void _readCurrentUser();
   bool _isUserSignedIn() const;
+  // Brightness, "set ppg_enable 1" and the clock, with the sensor's waits between them. False
+  // when the state went away or a stop took over during a wait.
+  QCoro::Task<bool> _sendRunCommands();
+  // The sensor link during a run: watched from the start, released at the stop.
+  void _watchLink();
+  void _releaseLink();
+  void _recordGap(const RunGap& gap);
+  // At a loss of the link: drops the unfinished second and gives the row time the next data
+  // row will carry.
+  double _onLinkLost();
   void sendCmd(const QString& text);
   void sendData(const QString& text);
   void refresh(const QString& chart);
@@ -442,4 +462,7 @@ class MeasureScreenState : public QObject {
   Scheduler::Handle rawRowTimer_ = 0, hrHrvRowTimer_ = 0, batteryTimer_ = 0;
 
   std::function<double()> chartRandom_;
+
+  RunLinkKeeper* linkKeeper_ = nullptr;  // child
+  std::vector<RunGap> gaps_;
 };

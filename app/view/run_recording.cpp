@@ -81,6 +81,26 @@ void RecordingStatusLine::refresh() {
   }
 }
 
+namespace {
+// The path on lines of about `width` characters, broken after separators: a label with
+// explicit lines takes the height it needs inside the dialog, a word-wrapped one does not.
+QString pathInLines(const QString& path, int width) {
+  QStringList lines{QString()};
+  QString part;
+  auto flush = [&]() {
+    if (!lines.last().isEmpty() && lines.last().size() + part.size() > width) lines << QString();
+    lines.last() += part;
+    part.clear();
+  };
+  for (QChar c : path) {
+    part += c;
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\')) flush();
+  }
+  flush();
+  return lines.join(QLatin1Char('\n'));
+}
+}  // namespace
+
 QWidget* runFilesDialog(Navigator& nav, const MeasureScreenState& state,
                         const QList<AppButton*>& extraActions) {
   QStringList names;
@@ -94,13 +114,8 @@ QWidget* runFilesDialog(Navigator& nav, const MeasureScreenState& state,
   f.setPixelSize(16);
   intro->setFont(f);
   intro->setAlignment(Qt::AlignLeft);
-  // A break opportunity after every separator: a long path wraps instead of being cut off.
-  QString wrappable = folder;
-  wrappable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-  wrappable.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
-  QLabel* path = makeLabel(wrappable, 13, 600, QColor(0x24, 0x30, 0x6B));
+  QLabel* path = makeLabel(pathInLines(folder, 34), 13, 600, QColor(0x24, 0x30, 0x6B));
   path->setObjectName(QStringLiteral("runFolder"));
-  path->setWordWrap(true);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QLabel* files = makeLabel(names.join(QLatin1Char('\n')), 13, 400, QColor(0x44, 0x44, 0x44));
   files->setObjectName(QStringLiteral("runFiles"));
@@ -108,10 +123,21 @@ QWidget* runFilesDialog(Navigator& nav, const MeasureScreenState& state,
 
   AppButton* open = dialogButton(QStringLiteral("폴더 열기"), false);
   AppButton* ok = dialogButton(QStringLiteral("확인"), true);
-  QList<QWidget*> actions{open};
-  for (AppButton* b : extraActions) actions << b;
-  actions << ok;
-  QWidget* dialog = generalDialog(QStringLiteral("측정 완료"), {intro, path, files}, actions, 380);
+  QList<QWidget*> content{intro, path, files};
+  QList<QWidget*> actions{open, ok};
+  if (!extraActions.isEmpty()) {
+    // Three buttons of 130 do not fit a phone-wide dialog: the folder and the extra actions
+    // get their own row above "확인".
+    auto* tools = new QWidget;
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(3, 4, 3, 6);  // room for the raised buttons' shadow
+    row->setSpacing(5);
+    row->addWidget(open);
+    for (AppButton* b : extraActions) row->addWidget(b);
+    content << tools;
+    actions = {ok};
+  }
+  QWidget* dialog = generalDialog(QStringLiteral("측정 완료"), content, actions, 420);
   QObject::connect(open, &QPushButton::clicked, dialog,
                    [folder]() { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
   QObject::connect(ok, &QPushButton::clicked, dialog,

@@ -21,6 +21,8 @@
 #include "algorithm/decimal.h"
 #include "measurement/measure_screen_state.h"
 #include "style.h"
+#include "utils.h"
+#include "view/link_lost_banner.h"
 #include "view/measure_charts.h"
 #include "view/measure_exp_select.h"
 #include "view/measure_participant_info.h"
@@ -149,6 +151,8 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   pages_ = new QStackedWidget;
   pages_->addWidget(makeScrollPage(narrow, AppColors::pageBackground));
   pages_->addWidget(makeScrollPage(widePage, AppColors::pageBackground));
+  // Above the pages, so it shows whatever part of them is scrolled into view.
+  col->addWidget(new LinkLostBanner(state_.get()));
   col->addWidget(pages_, 1);
   applyLayout(false);
 
@@ -156,16 +160,24 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
   exportEdfAfterEachRun(s, [this](const QString& reason) {
     navigator().showNotice(QStringLiteral("EDF+ 저장 실패"), reason, 5);
   });
+  connect(s, &MeasureScreenState::ppgSeriesUpdated, this,
+          [this](const QList<int>& added, const QList<int>& removed) {
+            ppgChart_->applyChanges(state_->ppgChartData(), added, removed);
+          });
+  connect(s, &MeasureScreenState::imuSeriesUpdated, this,
+          [this](const QList<int>& added, const QList<int>& removed) {
+            motionChart_->applyChanges(state_->imuChartData(), added, removed);
+          });
   connect(s, &MeasureScreenState::refreshRequested, this, [this](const QString& chart) {
     if (chart == QLatin1String("chart")) {
-      ppgChart_->setData(state_->ppgChartData());
+      ppgChart_->redraw();
       showEventMarkers();
     } else if (chart == QLatin1String("axis_chart")) {
-      motionChart_->setData(state_->imuChartData());
+      motionChart_->redraw();
     }
   });
   connect(s, &MeasureScreenState::hrChartDataChanged, this, [this]() {
-    hrChart_->setData(state_->hrChartData());
+    hrChart_->follow(state_->hrChartData());
     if (!state_->isHrReady()) refreshHrArea();
   });
   connect(s, &MeasureScreenState::isHrReadyChanged, this, &MeasureScreen::refreshHrArea);
@@ -212,6 +224,9 @@ MeasureScreen::MeasureScreen(Navigator& nav, QWidget* parent)
             &MeasureScreen::refreshInfoRow);
   }
 
+  const auto clock = [&scheduler = nav.scheduler()]() { return scheduler.elapsedMs(); };
+  ppgChart_->setClock(clock);
+  motionChart_->setClock(clock);
   ppgChart_->setData(s->ppgChartData());
   hrChart_->setData(s->hrChartData());
   motionChart_->setData(s->imuChartData());
@@ -464,13 +479,19 @@ QWidget* MeasureScreen::presetBuilder() {
     v->addWidget(makeLabel(name, 14, 500));
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto field = [](const QString& text) {
+    // An interval that ends before it starts never marks a row: shown in red, as in the editor.
+    const auto s = durationSeconds(start), e = durationSeconds(end);
+    const bool backwards = s && e && *e < *s;
+    auto field = [backwards](const QString& text) {
       auto* f = new QLineEdit(text);
       f->setReadOnly(true);
       f->setFocusPolicy(Qt::NoFocus);
       f->setAlignment(Qt::AlignCenter);
       f->setMinimumHeight(40);
-      f->setStyleSheet(QStringLiteral("min-height: 40px; font-size: 14px;"));
+      f->setProperty("endBeforeStart", backwards);
+      f->setStyleSheet(backwards ? QStringLiteral("min-height: 40px; font-size: 14px; color: "
+                                                  "#d32f2f; border: 1px solid #d32f2f;")
+                                 : QStringLiteral("min-height: 40px; font-size: 14px;"));
       return f;
     };
     row->addWidget(field(start), 1);

@@ -89,6 +89,27 @@ QCoro::Task<> UserViewModel::checkToken(QString access, QString refresh) {
   if (self) emit changed();
 }
 
+QCoro::Task<UserViewModel::StoredLogin> UserViewModel::verifyStoredLogin() {
+  QPointer<UserViewModel> self = this;
+  const tokenService::Tokens tokens = co_await tokenService::getTokens();
+  const QString access = tokens.value(QLatin1String(tokenService::kAccessKey));
+  const QString refresh = tokens.value(QLatin1String(tokenService::kRefreshKey));
+  if (access.isEmpty() || refresh.isEmpty()) co_return StoredLogin::none;
+  QList<User> users;
+  try {
+    users = co_await userRepository().checkToken(access, refresh);
+  } catch (const std::exception& e) {
+    diag(QStringLiteral("verifyStoredLogin: ") + QString::fromUtf8(e.what()));
+    co_return StoredLogin::serverFailed;
+  }
+  // The refresh saves (or clears) the tokens without waiting; this read queues behind it.
+  co_await tokenService::getTokens();
+  if (!self) co_return StoredLogin::serverFailed;
+  setUserList(users);
+  emit changed();
+  co_return users.isEmpty() ? StoredLogin::refused : StoredLogin::signedIn;
+}
+
 QCoro::Task<> UserViewModel::refreshAccessToken(QString refresh) {
   QPointer<UserViewModel> self = this;
   if (refreshing_ == refresh && refreshDone_) {

@@ -42,6 +42,17 @@ class UserViewModel : public QObject, public Controller {
                                                   QString organizationName, QString departmentName);
   // Verify stored tokens (falls back to a refresh). Failures are swallowed.
   QCoro::Task<> checkToken(QString access, QString refresh);
+  // What the stored login amounts to when checked with the server.
+  enum class StoredLogin {
+    signedIn,      // userList holds the user
+    none,          // no tokens are stored
+    refused,       // the server refused them (and the refresh): nobody is signed in
+    serverFailed,  // no answer, or an answer that could not be read: userList unchanged
+  };
+  // The command line's sign-in check: reads the stored tokens and verifies them (falling back
+  // to a refresh). Unlike checkToken it tells a server that failed from a refused login, and it
+  // returns only once new tokens of a refresh are in the key store, so a process may end then.
+  QCoro::Task<StoredLogin> verifyStoredLogin();
   // Renew the tokens; userList takes the result. Calls made while a refresh with the same
   // refresh token is running share it (a rotated refresh token works only once).
   QCoro::Task<> refreshAccessToken(QString refresh);

@@ -305,6 +305,17 @@ TEST_F(ExperimentRun, LoadedExperimentWithPresetEvents) {
       (QList<EventPreset>{
           {QStringLiteral("휴식"), QStringLiteral("0시 0분 3초"), QStringLiteral("0시 0분 5초")},
           {QStringLiteral("과제"), QStringLiteral("0시 0분 8초"), QStringLiteral("0시 0분 9초")}}));
+
+  // The measurement screen shows an interval that ends before it starts in red, like the editor.
+  exp()->setEventPresets(
+      {{QStringLiteral("휴식"), QStringLiteral("0시 0분 9초"), QStringLiteral("0시 0분 5초")},
+       {QStringLiteral("과제"), QStringLiteral("0시 0분 8초"), QStringLiteral("0시 0분 9초")}});
+  uitest::settle();
+  QList<bool> red;
+  for (QLineEdit* f : measure->findChildren<QLineEdit*>()) {
+    if (f->property("endBeforeStart").isValid()) red.append(f->property("endBeforeStart").toBool());
+  }
+  EXPECT_EQ(red, (QList<bool>{true, true, false, false}));
 }
 
 TEST_F(ExperimentRun, NewExperimentWithManualEventsByKeys) {

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplineSeries>
 #include <QToolButton>
 
+#include "algorithm/decimal.h"
 #include "bluetooth/ble_controller.h"
 #include "bluetooth/ble_uuids.h"
 #include "bluetooth/frame_encoder.h"
@@ -127,10 +128,20 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   ASSERT_TRUE(measure->state()->isRunActive());
   EXPECT_TRUE(ble->isMeasuring());
   EXPECT_GT(measure->ppgChart()->redrawCount(), redrawsBefore + 20);
-  EXPECT_EQ(measure->ppgChart()->series()->count(), 100);
+  EXPECT_EQ(measure->ppgChart()->points().size(), 100);
   int nonZero = 0;
-  for (const QPointF& p : measure->ppgChart()->series()->points()) nonZero += p.y() != 0.0;
+  for (const QPointF& p : measure->ppgChart()->points()) nonZero += p.y() != 0.0;
   EXPECT_GT(nonZero, 50);
+  // Fed five points at a time, the curves still hold exactly the state's chart data.
+  QList<QPointF> ppgPoints, motionZ;
+  for (const ChartData& d : measure->state()->ppgChartData()) {
+    ppgPoints.append({d.elapsedTime, decimal::roundTo(d.value, 4)});
+  }
+  for (const ChartAxisData& d : measure->state()->imuChartData()) {
+    motionZ.append({decimal::roundTo(d.elapsedTime, 2), decimal::roundTo(d.z_value, 4)});
+  }
+  EXPECT_EQ(measure->ppgChart()->points(), ppgPoints);
+  EXPECT_EQ(measure->motionChart()->points(2), motionZ);
   const QString elapsed = measure->elapsedLabel()->text();
   EXPECT_NE(elapsed, QStringLiteral("00:00:00"));
   advance(2000ms);
@@ -162,7 +173,13 @@ TEST_F(AppFlow, SkipSearchConnectMeasureAndStop) {
   QWidget* files = nav->topDialog();
   auto* folder = files->findChild<QLabel*>(QStringLiteral("runFolder"));
   ASSERT_NE(folder, nullptr);
-  EXPECT_EQ(folder->text().remove(QChar(0x200B)), measure->state()->recordDirPath());
+  EXPECT_EQ(folder->text().remove(QLatin1Char('\n')), measure->state()->recordDirPath());
+  // Nothing is cut off at the phone width: the whole path shows and every button fits.
+  EXPECT_GE(folder->height(), folder->sizeHint().height());
+  for (auto* b : files->findChildren<QPushButton*>()) {
+    const QRect inDialog(b->mapTo(files, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(files->rect().contains(inDialog)) << b->text().toStdString();
+  }
   EXPECT_NE(uitest::findLabel(files, measure->state()->rawFileName()), nullptr);
   EXPECT_NE(uitest::findLabel(files, measure->state()->hrvFileName()), nullptr);
   UrlCatcher opened;
@@ -379,6 +396,48 @@ TEST_F(AppFlow, FromNineHundredPixelsTheChartsAndTheRunCardShowSideBySide) {
   window->resize(899, 800);
   uitest::settle();
   EXPECT_FALSE(measure->isWideLayout());
+}
+
+// The sensor drops out during a run: the tab warns for as long as the link is away, the run
+// and its clock go on, and the warning goes when the sensor is back.
+TEST_F(AppFlow, ALostSensorLinkIsWarnedAboutUntilItIsBack) {
+  ContentsFrameScreen* frame = skipToFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* measure = qobject_cast<MeasureScreen*>(frame->currentTabScreen());
+  ASSERT_NE(measure, nullptr);
+  const QString warning = QStringLiteral("센서 연결이 끊겼습니다");
+  // The gap goes to the debug log in the working directory.
+  const QString previousDir = QDir::currentPath();
+  QDir::setCurrent(recordDir->path());
+  uitest::click(measure->startStopButton());
+  advance(3000ms);
+  EXPECT_EQ(uitest::findLabel(measure, warning), nullptr);
+
+  sensor->dropUntil(sensor->modelTimeSeconds() + 5.0);
+  advance(100ms);
+  auto* banner = measure->findChild<QWidget*>(QStringLiteral("linkLostWarning"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(uitest::isShown(banner));
+  EXPECT_NE(uitest::findLabel(measure, warning), nullptr);
+  EXPECT_NE(uitest::findLabel(measure, QStringLiteral("측정과 기록은 계속됩니다")), nullptr);
+  // It stays while the attempts fail, and counts them.
+  advance(4000ms);
+  EXPECT_TRUE(uitest::isShown(banner));
+  EXPECT_NE(uitest::findLabel(measure, QStringLiteral("(2번째 시도)")), nullptr);
+  const QString elapsed = measure->elapsedLabel()->text();
+  EXPECT_TRUE(measure->state()->isRunActive());
+
+  advance(6000ms);
+  EXPECT_FALSE(uitest::isShown(banner));
+  EXPECT_EQ(uitest::findLabel(measure, warning), nullptr);
+  EXPECT_TRUE(sensor->ppgEnabled());
+  EXPECT_GT(measure->elapsedLabel()->text(), elapsed);
+  EXPECT_EQ(measure->state()->gaps().size(), 1u);
+
+  uitest::click(measure->startStopButton());
+  advance(3000ms);
+  EXPECT_FALSE(measure->state()->isRunActive());
+  QDir::setCurrent(previousDir);
 }
 
 }  // namespace

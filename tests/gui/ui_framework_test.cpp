@@ -3,16 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QSplineSeries>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "algorithm/decimal.h"
 #include "core/virtual_scheduler.h"
 #include "service/export_settings.h"
 #include "style.h"
@@ -420,13 +423,199 @@ TEST(Charts, PpgChartShowsTheNewestPointsRounded) {
   QList<ChartData> data;
   for (int i = 0; i < 100; ++i) data.append(ChartData{10.0 + i * 0.02, 0.12345});
   chart.setData(data);
-  ASSERT_EQ(chart.series()->count(), 100);
-  EXPECT_DOUBLE_EQ(chart.series()->at(0).y(), 0.1235);  // halves away from zero
-  EXPECT_DOUBLE_EQ(chart.axisX()->min(), 10.0);
-  EXPECT_DOUBLE_EQ(chart.axisX()->max(), 11.98);
+  ASSERT_EQ(chart.points().size(), 100);
+  EXPECT_DOUBLE_EQ(chart.points().at(0).y(), 0.1235);  // halves away from zero
+  EXPECT_DOUBLE_EQ(chart.timeMin(), 10.0);
+  EXPECT_DOUBLE_EQ(chart.timeMax(), 11.98);
+  EXPECT_EQ(chart.timeLabels(), (QList<double>{10.0, 11.0}));
   EXPECT_EQ(shortestNumber(11.98), QStringLiteral("11.98"));
   EXPECT_EQ(shortestNumber(0.1235), QStringLiteral("0.1235"));
   EXPECT_EQ(chart.redrawCount(), 1);
+}
+
+// 100 points, 50 a second from `t0`; `nanFrom` .. `nanTo` (exclusive) are NaN.
+QList<ChartData> wave(double t0, int nanFrom = -1, int nanTo = -1) {
+  QList<ChartData> out;
+  for (int i = 0; i < 100; ++i) {
+    const double t = decimal::roundTo(t0 + i * 0.02, 2);
+    out.append(ChartData{t, (i >= nanFrom && i < nanTo) ? std::nan("") : std::sin(t * 10) * 0.8});
+  }
+  return out;
+}
+
+// Whether the column of `image` at x holds a pixel of the dark-blue curve inside the plot.
+bool curveInColumn(const QImage& image, const LiveChartView& chart, int x) {
+  const int top = chart.viewportPosition(QPointF(chart.timeMin(), chart.axisY()->max())).y();
+  const int bottom = chart.viewportPosition(QPointF(chart.timeMin(), chart.axisY()->min())).y();
+  for (int y = top + 2; y < bottom - 1; ++y) {
+    const QColor c = image.pixelColor(x, y);
+    if (c.blue() - c.red() > 40 && c.blue() < 200) return true;
+  }
+  return false;
+}
+
+TEST(Charts, NanLeavesAGapWithThePointsOnBothSidesDrawn) {
+  const struct {
+    const char* name;
+    int nanFrom, nanTo;
+    int segments;
+  } cases[] = {{"ten NaN values", 40, 50, 2},
+               {"a single NaN value", 50, 51, 2},
+               {"NaN at the start", 0, 10, 1},
+               {"none", -1, -1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PpgChart chart;
+    chart.resize(400, 250);
+    chart.show();
+    const QList<ChartData> data = wave(10.0, c.nanFrom, c.nanTo);
+    chart.setData(data);
+    QCoreApplication::processEvents();
+    const auto segments = chart.drawnSegments();
+    ASSERT_EQ(segments.size(), c.segments);
+    int drawn = 0;
+    for (const auto& s : segments) drawn += static_cast<int>(s.size());
+    EXPECT_EQ(drawn, 100 - std::max(0, c.nanTo - c.nanFrom));
+    const QImage image = chart.grab().toImage();
+    if (c.nanFrom > 0) {
+      // The last point before the gap and the first after it are both on a drawn line.
+      EXPECT_EQ(segments[0].last(), QPointF(data[c.nanFrom - 1].elapsedTime,
+                                            decimal::roundTo(data[c.nanFrom - 1].value, 4)));
+      EXPECT_EQ(segments[1].first().x(), data[c.nanTo].elapsedTime);
+      const int before = chart.viewportPosition(segments[0].last()).x();
+      const int after = chart.viewportPosition(segments[1].first()).x();
+      EXPECT_TRUE(curveInColumn(image, chart, before - 1));
+      EXPECT_TRUE(curveInColumn(image, chart, after + 1));
+      if (after - before > 6) {
+        EXPECT_FALSE(curveInColumn(image, chart, (before + after) / 2));
+      }
+    }
+    EXPECT_TRUE(
+        curveInColumn(image, chart, chart.viewportPosition(segments.last().last()).x() - 2));
+  }
+
+  // The motion chart breaks only the axis that has the NaN values.
+  MotionChart motion;
+  QList<ChartAxisData> imu;
+  for (int i = 0; i < 100; ++i) {
+    imu.append(ChartAxisData{i * 0.02, 0.5, (i >= 30 && i < 40) ? std::nan("") : 1.0, -0.5});
+  }
+  motion.setData(imu);
+  EXPECT_EQ(motion.drawnSegments(0).size(), 1);
+  EXPECT_EQ(motion.drawnSegments(1).size(), 2);
+  EXPECT_EQ(motion.drawnSegments(2).size(), 1);
+}
+
+TEST(Charts, IdleChartsDrawNoDot) {
+  HrChart hr;
+  hr.resize(400, 250);
+  hr.show();
+  hr.setData(QList<ChartData>(10));  // the screen state's zero points
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(hr.drawnSegments().isEmpty());
+  const QImage image = hr.grab().toImage();
+  const QPoint origin = hr.viewportPosition(QPointF(0, 0));
+  for (int dx = -4; dx <= 4; ++dx) {
+    for (int dy = -4; dy <= 4; ++dy) {
+      const QColor c = image.pixelColor(origin + QPoint(dx, dy));
+      EXPECT_FALSE(c.red() > 200 && c.green() < 190) << dx << "," << dy;  // no pink
+    }
+  }
+  PpgChart ppg;
+  ppg.setData(QList<ChartData>(100));
+  EXPECT_TRUE(ppg.drawnSegments().isEmpty());
+}
+
+TEST(Charts, TapShowsATooltipThatStaysUntilItsPointScrollsOut) {
+  PpgChart chart;
+  chart.resize(400, 250);
+  chart.show();
+  chart.setData(wave(10.0, 60, 70));
+  QCoreApplication::processEvents();
+  const QPointF p = chart.points().at(25);
+  QTest::mouseClick(chart.viewport(), Qt::LeftButton, {}, chart.viewportPosition(p));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chart.isTooltipShown());
+  EXPECT_EQ(
+      chart.tooltipText(),
+      QStringLiteral("Time: %1s\nValue: %2").arg(shortestNumber(p.x()), shortestNumber(p.y())));
+
+  // The next frames keep it while the point is in view; a tap outside the plot closes it.
+  chart.setData(wave(10.2));
+  EXPECT_TRUE(chart.isTooltipShown());
+  chart.setData(wave(11.0));
+  EXPECT_FALSE(chart.isTooltipShown());
+  QTest::mouseClick(chart.viewport(), Qt::LeftButton, {},
+                    chart.viewportPosition(chart.points().at(50)));
+  EXPECT_TRUE(chart.isTooltipShown());
+  QTest::mouseClick(chart.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_FALSE(chart.isTooltipShown());
+
+  // The motion chart names all three axes; a NaN component reads "NaN".
+  MotionChart motion;
+  motion.resize(400, 300);
+  motion.show();
+  QList<ChartAxisData> imu;
+  for (int i = 0; i < 100; ++i) {
+    imu.append(ChartAxisData{i * 0.02, 0.123456, i == 50 ? std::nan("") : 1.0, -2.5});
+  }
+  motion.setData(imu);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(motion.viewport(), Qt::LeftButton, {},
+                    motion.viewportPosition(motion.points(0).at(50)));
+  EXPECT_EQ(motion.tooltipText(),
+            QStringLiteral("Time: 1s\nX Value: 0.1235\nY Value: NaN\nZ Value: -2.5"));
+}
+
+TEST(Charts, FeedReportsChangeOnlyTheReportedPoints) {
+  PpgChart chart;
+  const QList<ChartData> before = wave(10.0);
+  chart.setData(before);
+  const QList<ChartData> after = wave(10.1);  // five points on
+  chart.applyChanges(after, {95, 96, 97, 98, 99}, {0, 1, 2, 3, 4});
+  QList<QPointF> expected;
+  for (const ChartData& d : after) expected.append({d.elapsedTime, decimal::roundTo(d.value, 4)});
+  EXPECT_EQ(chart.points(), expected);
+  // A report that does not match the list (it moved by ten) falls back to the whole list.
+  const QList<ChartData> jumped = wave(10.3);
+  chart.applyChanges(jumped, {95, 96, 97, 98, 99}, {0, 1, 2, 3, 4});
+  EXPECT_EQ(chart.points().first().x(), 10.3);
+  EXPECT_EQ(chart.points().size(), 100);
+}
+
+TEST(Charts, PpgRangeShrinksOnlyAfterTwoSecondsOnTheGivenClock) {
+  PpgChart chart;
+  std::int64_t now = 0;
+  chart.setClock([&now]() { return now; });
+  auto scaled = [](double t0, double gain) {
+    QList<ChartData> data = wave(t0);
+    for (ChartData& d : data) d.value *= gain;
+    return data;
+  };
+  chart.setData(scaled(0, 1.0));
+  const double fullTop = chart.axisY()->max();
+  chart.setData(scaled(0.1, 3.0));  // grows at once
+  EXPECT_GT(chart.axisY()->max(), fullTop);
+  const double grownTop = chart.axisY()->max();
+  // The data time runs far ahead of the clock here: only the clock decides.
+  for (now = 100; now < 2100; now += 500) {
+    chart.setData(scaled(now, 1.0));
+    EXPECT_EQ(chart.axisY()->max(), grownTop) << now;
+  }
+  now = 2100;
+  chart.setData(scaled(50, 1.0));
+  EXPECT_EQ(chart.axisY()->max(), fullTop);
+}
+
+TEST(Charts, MotionAxisStaysReadableForSmallValues) {
+  MotionChart chart;
+  chart.resize(400, 300);
+  chart.show();
+  QList<ChartAxisData> gyro;
+  for (int i = 0; i < 100; ++i) gyro.append(ChartAxisData{i * 0.02, 0.8, -0.6, 0.2});
+  chart.setData(gyro);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(chart.axisY()->tickInterval(), 1.0);  // -1, 0, 1 rather than one "0"
 }
 
 }  // namespace

@@ -286,6 +286,7 @@ TEST(SimulatedSensor, FaultsStopStreamingDropTheLinkAndDriftTheRate) {
   {
     SimulatedSensorConfig c;
     c.dropConnectionAt = 8.0;
+    c.dropReturnAt = 15.0;
     SimRig rig(c);
     rig.command("\nset ppg_enable 1\n");
     rig.scheduler.advance(10s);
@@ -295,6 +296,20 @@ TEST(SimulatedSensor, FaultsStopStreamingDropTheLinkAndDriftTheRate) {
     EXPECT_TRUE(rig.ble.ppgQueue.empty());
     EXPECT_TRUE(rig.diag.contains(
         QStringLiteral("Connection status for SIM-0001: BleConnectStatus.disconnected")));
+    // Out of reach until its return time: not advertised, and an attempt is refused.
+    startTask(rig.ble.startScan());
+    rig.scheduler.advance(1s);
+    EXPECT_TRUE(rig.ble.deviceList().isEmpty());
+    startTask(rig.ble.connectToDevice(rig.sim.device()));
+    rig.scheduler.advance(1s);
+    EXPECT_EQ(rig.ble.connectionStatus(), BleConnectStatus::disconnected);
+    EXPECT_TRUE(
+        rig.diag.contains(QStringLiteral("Connection error: Device out of reach (simulated)")));
+    rig.scheduler.advance(2s);  // past model time 15: back
+    EXPECT_EQ(rig.ble.deviceList().size(), 1);
+    startTask(rig.ble.connectToDevice(rig.sim.device()));
+    rig.scheduler.advance(1s);
+    EXPECT_EQ(rig.ble.connectionStatus(), BleConnectStatus::connected);
   }
   {
     SimulatedSensorConfig c;
