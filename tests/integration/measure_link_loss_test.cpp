@@ -90,7 +90,9 @@ class LinkLoss : public ::testing::Test {
   void TearDown() override {
     state.reset();
     // The stop's last writes and the disconnect end on the clock, not in a destructor.
-    if (ble) EXPECT_TRUE(closeSensorLink(*ble, driver));
+    if (ble) {
+      EXPECT_TRUE(closeSensorLink(*ble, driver));
+    }
     QDir::setCurrent(previousDir);
   }
   QString debugLog() const {
