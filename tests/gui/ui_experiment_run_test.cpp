@@ -84,13 +84,7 @@ class ExperimentRun : public ::testing::Test {
     nav = &app->navigator();
   }
   void TearDown() override {
-    window.reset();
-    // The link's disconnect finishes on the clock, while the sensor is still there.
-    advance(std::chrono::seconds(1));
-    uitest::settle();
-    ControllerRegistry::instance().clear();
-    setDefaultSensorCentral(nullptr);
-    delete sensor;
+    uitest::closeWindowAndSensor(window, scheduler, sensor);
     serverSettings::setCommandLineServerUrl(QString());
     DatabaseHelper::closeConnection();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));

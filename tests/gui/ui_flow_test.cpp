@@ -62,15 +62,7 @@ class AppFlow : public ::testing::Test {
     nav = &app->navigator();
     nav->setCloseAppHandler([this]() { ++closeRequests; });
   }
-  void TearDown() override {
-    window.reset();
-    // The link's disconnect finishes on the clock, while the sensor is still there.
-    advance(std::chrono::seconds(1));
-    uitest::settle();
-    ControllerRegistry::instance().clear();
-    setDefaultSensorCentral(nullptr);
-    delete sensor;
-  }
+  void TearDown() override { uitest::closeWindowAndSensor(window, scheduler, sensor); }
   void advance(std::chrono::milliseconds d) { uitest::advance(scheduler, d); }
   template <class S>
   S* top() {

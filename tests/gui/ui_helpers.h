@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
+#include "bluetooth/sensor_central.h"
+#include "bluetooth/simulated_sensor.h"
+#include "core/controller_registry.h"
 #include "core/virtual_scheduler.h"
 
 #include "view/widgets/app_button.h"
@@ -63,6 +67,18 @@ inline void advance(VirtualScheduler& scheduler, std::chrono::milliseconds d) {
     QCoreApplication::processEvents();
   }
   settle();
+}
+
+// Ends a window that was linked to a simulated sensor: the link's disconnect finishes on the
+// clock while the sensor is still there, then the controllers and the sensor go.
+inline void closeWindowAndSensor(std::unique_ptr<QWidget>& window, VirtualScheduler& scheduler,
+                                 SimulatedSensor*& sensor) {
+  window.reset();
+  uitest::advance(scheduler, std::chrono::seconds(1));
+  ControllerRegistry::instance().clear();
+  setDefaultSensorCentral(nullptr);
+  delete sensor;
+  sensor = nullptr;
 }
 
 // Waits (up to 5 s of real time, for network answers) until `done`, settling between checks.

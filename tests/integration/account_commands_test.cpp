@@ -103,21 +103,7 @@ class AccountCommands : public ::testing::Test {
   // The program with the test's environment; the server address follows the sub-command.
   CliRun run(QStringList args, const QByteArray& input = {}, const QString& url = {}) {
     args << QStringLiteral("--server-url") << (url.isEmpty() ? server_->baseUrl() : url);
-    QProcess p;
-    p.setProcessEnvironment(*env_);
-    p.start(qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    CliRun r;
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runSenvix(args, input, *env_, 120000);
   }
 
   void login() {

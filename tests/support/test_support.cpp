@@ -11,9 +11,9 @@ QByteArray readFile(const QString& path) {
   return f.readAll();
 }
 
-CliRun runSenvix(const QStringList& args, int timeoutMs) {
-  QProcess p;
-  p.start(qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg"), args);
+namespace {
+
+CliRun finish(QProcess& p, int timeoutMs) {
   CliRun r;
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
@@ -24,6 +24,28 @@ CliRun runSenvix(const QStringList& args, int timeoutMs) {
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+QString senvixProgram() {
+  return qEnvironmentVariable("SENVIX_BIN_DIR") + QStringLiteral("/senvix_ppg");
+}
+
+}  // namespace
+
+CliRun runSenvix(const QStringList& args, int timeoutMs) {
+  QProcess p;
+  p.start(senvixProgram(), args);
+  return finish(p, timeoutMs);
+}
+
+CliRun runSenvix(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env,
+                 int timeoutMs) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(senvixProgram(), args);
+  p.write(input);
+  p.closeWriteChannel();
+  return finish(p, timeoutMs);
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // Shared helpers for the test executables.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,5 +19,8 @@ struct CliRun {
   QString out, err;
 };
 CliRun runSenvix(const QStringList& args, int timeoutMs = 60000);
+// The same with `input` on stdin (then closed) and the given environment.
+CliRun runSenvix(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env,
+                 int timeoutMs = 60000);
 
 }  // namespace testsupport
