@@ -57,6 +57,9 @@ class HttpLimitsTest : public ::testing::Test {
   }
   // Advances the virtual clock in one-second steps, letting the sockets work in between.
   void advanceSeconds(int seconds, const std::function<void()>& eachSecond = {}) {
+    // The network thread's news (request sent, headers in) must reach the client before
+    // virtual time runs, or a loaded machine sees a connect limit where none was hit.
+    spinUntil([] { return false; }, 300ms);
     for (int i = 0; i < seconds && !result_; ++i) {
       if (eachSecond) eachSecond();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
